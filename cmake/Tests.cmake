@@ -1,0 +1,43 @@
+# Unit and processor tests link the same shared library the deliverables wrap. The host tests load
+# the built plug-ins the way a DAW does, so they prove that the bundles link all their libraries.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB_RECURSE DUSKMOOR_TEST_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tests/support/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/processor/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/engine/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/presets/*.cpp
+    ${PROJECT_SOURCE_DIR}/tests/editor/*.cpp)
+
+add_executable(duskmoor_tests ${DUSKMOOR_TEST_SOURCES})
+target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock)
+gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# The framework's own VST3 host, compiled separately with plug-in hosting switched on: it must not
+# share code with the plug-in it loads.
+juce_add_console_app(duskmoor_vst3_host_tests PRODUCT_NAME "DuskmoorVst3HostTests")
+target_sources(duskmoor_vst3_host_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/host/Vst3HostTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/host/HostTestMain.cpp)
+get_target_property(DUSKMOOR_VST3_ARTEFACT Duskmoor_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
+target_compile_definitions(duskmoor_vst3_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STANDALONE_APPLICATION=1
+    DUSKMOOR_VST3_BUNDLE="${DUSKMOOR_VST3_ARTEFACT}")
+target_link_libraries(duskmoor_vst3_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_recommended_config_flags
+    PkgConfig::DUSKMOOR_SYSTEM_LIBS
+    GTest::gtest)
+add_dependencies(duskmoor_vst3_host_tests Duskmoor_VST3)
+gtest_discover_tests(duskmoor_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+if(EXISTS ${PROJECT_SOURCE_DIR}/tests/host/clap/CMakeLists.txt)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/host/clap ${CMAKE_BINARY_DIR}/tests/host/clap)
+endif()

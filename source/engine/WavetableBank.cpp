@@ -1,0 +1,9 @@
+#include "WavetableBank.h"
+
+namespace ag
+{
+
+BankRef::BankRef() = default;
+BankRef::~BankRef() = default;
+
+} // namespace ag

@@ -1,0 +1,139 @@
+#pragma once
+
+// The audio processor every wrapper (standalone, VST3, CLAP) creates and drives through
+// juce::AudioProcessor. It owns every piece of per-instance state: parameters, history, link,
+// pattern data, macro labels, sample slots, the engine and the recorder.
+//
+// Threads: processBlock runs on the audio thread and never waits (it only tries pendingLock and
+// writerLock). The editor, timers and every file, preset and recording operation run on the
+// message thread. Host program changes and state restores may arrive on any thread; work that
+// the message thread owns is posted there with a weak reference.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "../engine/Engine.h"
+#include "../engine/ParameterSnapshot.h"
+#include "../engine/PatternData.h"
+#include "../engine/SampleSlot.h"
+#include "../engine/WavetableBank.h"
+#include "GroveHistory.h"
+#include "GroveLink.h"
+#include "ParameterTable.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AmbergroveProcessor : public juce::AudioProcessor, public juce::Timer
+{
+public:
+    AmbergroveProcessor();
+    ~AmbergroveProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Duskmoor"; }
+    double getTailLengthSeconds() const override { return 8.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void timerCallback() override;
+
+    //==============================================================================
+    // Sets one parameter in plain units, snapped to its range, without a change gesture.
+    // Unknown ids are ignored.
+    void setParameterValue (const juce::String& id, float plainValue);
+
+    // Whole-patch writes. resetPatch returns every parameter except the key_ ones, the pattern
+    // data and the macro labels to their defaults.
+    void resetPatch();
+    void applyFactoryPreset (int index);
+    void initPatch();
+
+    // Stand-in until sample loading lands: factory samples are not synthesised yet.
+    void loadFactorySample (int oscillator, int sampleIndex);
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+    ag::GroveHistory history;
+    ag::GroveLink link;
+    ag::PatternData patternData;
+    juce::StringArray macroNames;
+    bool macroLocks[8] {};
+    juce::String presetName;
+    int presetCategory = -1;
+    juce::MidiKeyboardState keyboardState;
+    juce::AudioFormatManager formatManager;
+    std::atomic<float> scopeBuffer[1024] {};
+    std::atomic<int> scopeWritePos { 0 };
+    std::function<void()> onPresetChanged;
+
+private:
+    ag::BankRef bankRef;
+
+public:
+    std::unique_ptr<ag::Engine> engine;
+
+private:
+    ag::ParameterBinding binding;
+    ag::ParameterSnapshot snapshot;
+
+public:
+    std::atomic<int> currentProgram { 0 };
+    std::shared_ptr<ag::SampleSlot> sampleSlots[3];
+
+private:
+    std::shared_ptr<ag::SampleSlot> pendingSlots[3];
+    bool pendingFlags[3] {};
+    juce::SpinLock pendingLock;
+    std::vector<std::shared_ptr<ag::SampleSlot>> retiredSlots;
+
+public:
+    juce::String impulsePaths[3];
+    std::atomic<double> currentBpm { 128.0 };
+
+private:
+    juce::TimeSliceThread recorderThread { "AG Recorder" };
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    juce::CriticalSection writerLock;
+    juce::File recordingFile;
+
+    //==============================================================================
+    // Hands a new slot for oscillator i to the audio thread; the replaced one is retired, so it
+    // is never freed on the audio thread. Message thread only.
+    void installSampleSlot (int oscillator, std::shared_ptr<ag::SampleSlot> slot);
+
+    // Runs fn now when on the message thread, else posts it there; it is skipped when the
+    // processor has gone by then.
+    void runOnMessageThread (std::function<void (AmbergroveProcessor&)> fn);
+
+    ag::Transport readTransport();
+    void pushToScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    void pushToRecorder (const juce::AudioBuffer<float>& buffer) noexcept;
+    void stopRecorderForShutdown();
+
+    friend class AmbergroveProcessorTestAccess;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AmbergroveProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmbergroveProcessor)
+};

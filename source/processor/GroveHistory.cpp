@@ -1,0 +1,8 @@
+#include "GroveHistory.h"
+
+namespace ag
+{
+
+GroveHistory::GroveHistory (AmbergroveProcessor& owner) : processor (owner) {}
+
+} // namespace ag

@@ -1,0 +1,181 @@
+// Loads the built Duskmoor.vst3 with the framework's own VST3 host and checks what a DAW sees.
+// Loading the real bundle is what proves it links every library it needs.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+const juce::String bundlePath { DUSKMOOR_VST3_BUNDLE };
+
+juce::PluginDescription describeBundle()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath);
+    if (types.isEmpty())
+        return {};
+    return *types[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadInstance()
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describeBundle(), 48000.0, 512, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+// Lets the plug-in's own message loop and ours run the work a program change posts.
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float v = buffer.getSample (c, i);
+            if (! std::isfinite (v))
+                return INFINITY;
+            peak = std::max (peak, std::abs (v));
+        }
+    return peak;
+}
+} // namespace
+
+TEST (Vst3Host, FactoryDescribesTheInstrument)
+{
+    ASSERT_TRUE (juce::File (bundlePath).isDirectory()) << bundlePath;
+    const auto description = describeBundle();
+
+    EXPECT_EQ (description.name, "Duskmoor");
+    EXPECT_EQ (description.manufacturerName, "Orvanix");
+    EXPECT_EQ (description.version, "1.0.0");
+    EXPECT_EQ (description.category, "Instrument|Synth");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.pluginFormatName, "VST3");
+}
+
+TEST (Vst3Host, ExposesTheParametersInTableOrder)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), 520);
+
+    struct Expected
+    {
+        int index;
+        const char* name;
+    };
+    const Expected expected[] = {
+        { 0, "Osc A On" },          { 3, "Osc A Position" },      { 36, "Osc B On" },
+        { 248, "Macro 1" },         { 263, "Master Volume" },    { 266, "Arp On" },
+        { 286, "Key Orvane Link" }, { 287, "Bus A Distortion On" }, { 439, "Master Mid/Side Mode" },
+        { 440, "Mod 1 Source" },    { 519, "Mod 16 Curve" },
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ (parameters[e.index]->getName (128), e.name) << "host index " << e.index;
+
+    // Every host index sits in its group: table order, the modulation slots last.
+    struct Group
+    {
+        int first, count;
+        juce::String prefix;
+    };
+    std::vector<Group> groups { { 0, 36, "Osc A " }, { 36, 36, "Osc B " }, { 72, 36, "Osc C " },
+                                { 108, 7, "Sub " },  { 115, 7, "Noise " }, { 122, 11, "Filter 1 " },
+                                { 133, 11, "Filter 2 " }, { 248, 8, "Macro " }, { 266, 7, "Arp " },
+                                { 273, 5, "Seq " },  { 278, 5, "Gate " },  { 283, 4, "Key " },
+                                { 287, 51, "Bus A " }, { 338, 51, "Bus B " }, { 389, 51, "Master " } };
+    for (int n = 1; n <= 4; ++n)
+        groups.push_back ({ 144 + 6 * (n - 1), 6, "Env " + juce::String (n) + " " });
+    for (int n = 1; n <= 10; ++n)
+        groups.push_back ({ 168 + 8 * (n - 1), 8, "LFO " + juce::String (n) + " " });
+    for (int n = 1; n <= 16; ++n)
+        groups.push_back ({ 440 + 5 * (n - 1), 5, "Mod " + juce::String (n) + " " });
+
+    for (const auto& g : groups)
+        for (int i = g.first; i < g.first + g.count; ++i)
+            EXPECT_TRUE (parameters[i]->getName (128).startsWith (g.prefix))
+                << "host index " << i << ": " << parameters[i]->getName (128);
+
+    // Anything past the table is the wrapper's own: bypass, program change, and the hidden
+    // parameters that carry MIDI controllers, which VST3 has no events for.
+    int bypass = 0;
+    for (int i = 520; i < parameters.size(); ++i)
+    {
+        const auto name = parameters[i]->getName (128);
+        bypass += name == "Bypass" ? 1 : 0;
+        EXPECT_TRUE (name == "Bypass" || name.containsIgnoreCase ("program") || name.startsWith ("MIDI CC")) << name;
+    }
+    EXPECT_EQ (bypass, 1);
+}
+
+TEST (Vst3Host, ListsAndChangesTheFactoryPrograms)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    ASSERT_EQ (instance->getNumPrograms(), 48);
+    EXPECT_EQ (instance->getProgramName (0), "Warehouse Fog");
+    EXPECT_EQ (instance->getProgramName (24), "Chord Gate 128");
+    EXPECT_EQ (instance->getProgramName (47), "Bode Swirl");
+
+    instance->setCurrentProgram (24);
+    pumpMessages (200);
+    EXPECT_EQ (instance->getCurrentProgram(), 24);
+}
+
+TEST (Vst3Host, TakesMidiAndRendersStereo)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 0);
+
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        midi.clear();
+        EXPECT_TRUE (std::isfinite (peakOf (buffer)));
+        EXPECT_LE (peakOf (buffer), 1.01f);
+    }
+    instance->releaseResources();
+}
+
+TEST (Vst3Host, StateRoundTripsParameterValues)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* cutoff = instance->getParameters()[124]; // Filter 1 Cutoff
+    ASSERT_EQ (cutoff->getName (128), "Filter 1 Cutoff");
+
+    cutoff->setValueNotifyingHost (0.25f);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    cutoff->setValueNotifyingHost (0.9f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (100);
+    EXPECT_NEAR (cutoff->getValue(), 0.25f, 1e-4f);
+}

@@ -1,0 +1,284 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// Reaches the processor's private hand-off members, as the audio and message threads do.
+class AmbergroveProcessorTestAccess
+{
+public:
+    static juce::SpinLock& pendingLock (AmbergroveProcessor& p) { return p.pendingLock; }
+    static void install (AmbergroveProcessor& p, int osc, std::shared_ptr<ag::SampleSlot> slot)
+    {
+        p.installSampleSlot (osc, std::move (slot));
+    }
+    static size_t retiredCount (AmbergroveProcessor& p) { return p.retiredSlots.size(); }
+    static void pushToScope (AmbergroveProcessor& p, const juce::AudioBuffer<float>& b) { p.pushToScope (b); }
+};
+
+using Access = AmbergroveProcessorTestAccess;
+using ag::test::plainValue;
+
+namespace
+{
+void renderBlock (AmbergroveProcessor& processor, int numSamples = 512, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+std::shared_ptr<ag::SampleSlot> makeSlot (const char* name)
+{
+    auto slot = std::make_shared<ag::SampleSlot>();
+    slot->name = name;
+    return slot;
+}
+} // namespace
+
+TEST (AmbergroveProcessor, FreshInstanceAnswersLikeTheInstrument)
+{
+    AmbergroveProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "Duskmoor");
+    EXPECT_EQ (processor.getNumPrograms(), 48);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getParameters().size(), 520);
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+
+    EXPECT_EQ (processor.presetName, "Init");
+    EXPECT_EQ (processor.presetCategory, -1);
+    for (bool locked : processor.macroLocks)
+        EXPECT_FALSE (locked);
+    EXPECT_EQ (processor.macroNames,
+               juce::StringArray ({ "Bright", "Movement", "Space", "Grit", "Width", "Attack", "Release", "Air" }));
+    EXPECT_EQ (processor.engine->patternData, &processor.patternData);
+    for (auto& rack : processor.engine->racks)
+        EXPECT_EQ (rack.getImpulseName(), "Built-in Hall");
+}
+
+TEST (AmbergroveProcessor, PreparesTheEngineForAtLeast512Samples)
+{
+    const struct
+    {
+        double rate;
+        int block;
+        int expected;
+    } cases[] = { { 44100.0, 64, 512 }, { 48000.0, 512, 512 }, { 96000.0, 2048, 2048 } };
+
+    AmbergroveProcessor processor;
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (c.rate, c.block);
+        EXPECT_EQ (processor.engine->getMaxBlock(), c.expected) << c.block;
+        EXPECT_DOUBLE_EQ (processor.engine->getSampleRate(), c.rate);
+    }
+}
+
+TEST (AmbergroveProcessor, ClampsTheHostTempo)
+{
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    renderBlock (processor);
+    EXPECT_DOUBLE_EQ (processor.currentBpm.load(), 128.0) << "no play head";
+
+    ag::test::FixedPlayHead head;
+    processor.setPlayHead (&head);
+
+    const struct
+    {
+        std::optional<double> hostBpm;
+        double expected;
+    } cases[] = { { 10.0, 20.0 }, { 1500.0, 999.0 }, { 174.0, 174.0 }, { std::nullopt, 128.0 },
+                  { std::numeric_limits<double>::quiet_NaN(), 128.0 } };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioPlayHead::PositionInfo info;
+        if (c.hostBpm)
+            info.setBpm (*c.hostBpm);
+        head.position = info;
+        renderBlock (processor);
+        EXPECT_DOUBLE_EQ (processor.currentBpm.load(), c.expected);
+    }
+
+    head.position.reset(); // a play head that returns no position
+    renderBlock (processor);
+    EXPECT_DOUBLE_EQ (processor.currentBpm.load(), 128.0);
+    processor.setPlayHead (nullptr);
+}
+
+TEST (AmbergroveProcessor, ScopeTakesEverySecondSampleAsMono)
+{
+    AmbergroveProcessor processor;
+
+    juce::AudioBuffer<float> stereo (2, 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        stereo.setSample (0, i, (float) i);
+        stereo.setSample (1, i, (float) i + 10.0f);
+    }
+    Access::pushToScope (processor, stereo);
+    EXPECT_EQ (processor.scopeWritePos.load(), 4) << "samples 0, 2, 4, 6";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ (processor.scopeBuffer[k].load(), (float) (2 * k) + 5.0f);
+
+    juce::AudioBuffer<float> mono (1, 4);
+    mono.setSample (0, 0, 0.25f);
+    mono.setSample (0, 2, -0.5f);
+    Access::pushToScope (processor, mono);
+    EXPECT_FLOAT_EQ (processor.scopeBuffer[4].load(), 0.25f);
+    EXPECT_FLOAT_EQ (processor.scopeBuffer[5].load(), -0.5f);
+    EXPECT_EQ (processor.scopeWritePos.load(), 6);
+
+    juce::AudioBuffer<float> wrap (1, 2 * 1018 + 2);
+    wrap.clear();
+    Access::pushToScope (processor, wrap);
+    EXPECT_EQ (processor.scopeWritePos.load(), 1) << "1024 wraps to 0";
+}
+
+TEST (AmbergroveProcessor, PendingSlotWaitsWhileTheLockIsHeld)
+{
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    auto first = makeSlot ("first");
+    Access::install (processor, 1, first);
+
+    {
+        const juce::SpinLock::ScopedLockType held (Access::pendingLock (processor));
+        renderBlock (processor);
+        EXPECT_EQ (processor.engine->sampleSlots[1], nullptr) << "adoption must not wait for the lock";
+    }
+
+    renderBlock (processor);
+    EXPECT_EQ (processor.engine->sampleSlots[1], first);
+    EXPECT_EQ (processor.sampleSlots[1], first);
+
+    // Replacing the slot retires the old one until the engine and everyone else let go of it.
+    Access::install (processor, 1, makeSlot ("second"));
+    EXPECT_EQ (Access::retiredCount (processor), 1u);
+    processor.timerCallback();
+    EXPECT_EQ (Access::retiredCount (processor), 1u) << "engine and test still hold it";
+
+    renderBlock (processor);
+    EXPECT_EQ (processor.engine->sampleSlots[1]->name, "second");
+    first.reset();
+    processor.timerCallback();
+    EXPECT_EQ (Access::retiredCount (processor), 0u);
+}
+
+TEST (AmbergroveProcessor, ProgramChangesStayInRange)
+{
+    AmbergroveProcessor processor;
+    int calls = 0;
+    processor.onPresetChanged = [&calls] { ++calls; };
+
+    for (int index : { -1, 48, 1000 })
+    {
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getProgramName (index), juce::String());
+    }
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (processor.presetName, "Init");
+
+    processor.setCurrentProgram (4);
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    EXPECT_EQ (processor.presetName, "Neon Haze");
+    EXPECT_EQ (processor.presetCategory, 0);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (processor.getProgramName (47), "Bode Swirl");
+}
+
+TEST (AmbergroveProcessor, ProgramChangeFromAHostThreadAppliesOnTheMessageThread)
+{
+    AmbergroveProcessor processor;
+    std::thread hostThread ([&processor] { processor.setCurrentProgram (7); });
+    hostThread.join();
+
+    EXPECT_EQ (processor.getCurrentProgram(), 7) << "the host sees the new program at once";
+    EXPECT_EQ (processor.presetName, "Init") << "names are written on the message thread only";
+
+    ag::test::pumpMessages (100);
+    EXPECT_EQ (processor.presetName, "Choir Cloud");
+    EXPECT_EQ (processor.presetCategory, 1);
+}
+
+TEST (AmbergroveProcessor, ProgramChangePostedToAGoneProcessorIsSkipped)
+{
+    {
+        AmbergroveProcessor processor;
+        std::thread hostThread ([&processor] { processor.setCurrentProgram (3); });
+        hostThread.join();
+    }
+    ag::test::pumpMessages (50); // must not touch the deleted processor
+    SUCCEED();
+}
+
+TEST (AmbergroveProcessor, AcceptsMonoAndStereoOutputsOnly)
+{
+    AmbergroveProcessor processor;
+    const struct
+    {
+        juce::AudioChannelSet set;
+        bool accepted;
+    } cases[] = { { juce::AudioChannelSet::mono(), true },
+                  { juce::AudioChannelSet::stereo(), true },
+                  { juce::AudioChannelSet::create5point1(), false },
+                  { juce::AudioChannelSet::disabled(), false } };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted) << c.set.getDescription();
+    }
+}
+
+TEST (AmbergroveProcessor, SetParameterValueSnapsToTheRange)
+{
+    AmbergroveProcessor processor;
+    const struct
+    {
+        const char* id;
+        float value;
+        float expected;
+    } cases[] = {
+        { "oA_semi", 3.6f, 4.0f },     // Int: nearest whole number
+        { "oA_semi", 99.0f, 24.0f },   // clamped
+        { "f1_cutoff", 5.0f, 20.0f },  // clamped to 20..20000
+        { "f1_type", 6.4f, 6.0f },     // Choice index
+        { "master", -6.0f, -6.0f },
+        { "mono", 1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        processor.setParameterValue (c.id, c.value);
+        EXPECT_NEAR (plainValue (processor, c.id), c.expected, 1e-3f) << c.id << " <- " << c.value;
+    }
+
+    processor.setParameterValue ("no_such_parameter", 1.0f); // ignored
+}
+
+TEST (AmbergroveProcessor, BypassedBlocksAreSilent)
+{
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int block = 0; block < 4; ++block)
+    {
+        processor.processBlockBypassed (buffer, midi);
+        midi.clear();
+        EXPECT_EQ (ag::test::peak (buffer), 0.0f);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// Helpers shared by the tests: reading parameters in plain units, a play head with fixed
+// answers, and buffer measurements.
+
+#include "processor/AmbergroveProcessor.h"
+
+#include <optional>
+
+namespace ag::test
+{
+
+// The plain value the processor's tree holds for a parameter id.
+float plainValue (AmbergroveProcessor& processor, const juce::String& id);
+
+// A play head whose position is fixed by the test; no position at all when `position` is empty.
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    std::optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (position)
+            return *position;
+        return {};
+    }
+};
+
+float peak (const juce::AudioBuffer<float>& buffer);
+float rms (const juce::AudioBuffer<float>& buffer, int channel);
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+// Runs the message loop for a while, so work posted to the message thread gets done.
+void pumpMessages (int milliseconds);
+
+} // namespace ag::test
