@@ -209,10 +209,8 @@ TEST (ParameterTable, OnlyContinuousSoundParametersAreDestinations)
 {
     for (const auto& d : table().entries)
     {
-        if (d.kind == ParameterKind::Bool || d.kind == ParameterKind::Choice)
-            EXPECT_FALSE (d.modDest) << d.id;
-        if (d.id.startsWith ("mx"))
-            EXPECT_FALSE (d.modDest) << d.id;
+        const bool switched = d.kind == ParameterKind::Bool || d.kind == ParameterKind::Choice;
+        EXPECT_FALSE (d.modDest && (switched || d.id.startsWith ("mx"))) << d.id;
     }
 
     for (const char* id : { "oA_oct", "oA_uni", "l1_steps", "poly", "bend", "arp_oct", "arp_chord", "seq_length",
@@ -326,7 +324,7 @@ TEST (ParameterTable, KindsSetIntervalsAndRanges)
     }
 }
 
-TEST (ParameterGroup, BuildsIdsNamesOffsetsAndRanges)
+TEST (ParameterTableGroup, BuildsIdsNamesOffsetsAndRanges)
 {
     ag::ParameterTable scratch;
     ag::ParameterGroup group { scratch, 40, "zz_", "Zed" };
@@ -462,7 +460,7 @@ TEST (ParameterTable, BipolarModSources)
         EXPECT_FALSE (ag::isBipolarModSource (source)) << source;
 }
 
-TEST (ChoiceNames, ComputedListsAndSizes)
+TEST (ParameterTableChoiceNames, ComputedListsAndSizes)
 {
     ASSERT_EQ (ag::wavetableNames.size(), 129);
     EXPECT_EQ (ag::wavetableNames[0], "Analog 1");
@@ -615,7 +613,7 @@ TEST_F (ParameterTableTree, SnapshotHoldsEachPlainValueAtItsSlot)
     EXPECT_EQ (snapshot[ag::slot::master], processor.tree.getRawParameterValue ("master")->load());
 }
 
-TEST (ParameterBinding, IdsMissingFromTheTreeLeaveTheirSlotsAlone)
+TEST (ParameterTableBinding, IdsMissingFromTheTreeLeaveTheirSlotsAlone)
 {
     // A tree that has only two of the table's parameters.
     ag::ParameterTable partial;
