@@ -69,6 +69,12 @@ public:
     void applyFactoryPreset (int index);
     void initPatch();
 
+    // Quick ways to a new sound, from the editor on the message thread. A category outside 0..7
+    // means any category. makePromptPreset returns the reply for the status line.
+    juce::String makePromptPreset (const juce::String& description);
+    void makeSurprisePreset (int category);
+    void randomiseMacros();
+
     // Stand-in until sample loading lands: factory samples are not synthesised yet.
     void loadFactorySample (int oscillator, int sampleIndex);
 
