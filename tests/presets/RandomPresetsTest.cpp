@@ -119,7 +119,9 @@ TEST (SurprisePresets, StayInTheirCategoryAndDrawInRange)
             ASSERT_GE (program, 0);
             ASSERT_LT (program, 48);
             if (category >= 0 && category <= 7)
+            {
                 EXPECT_EQ (presets[(size_t) program].category, category);
+            }
             EXPECT_EQ (processor.presetCategory, presets[(size_t) program].category);
 
             ASSERT_TRUE (processor.presetName.startsWith ("Surprise ")) << processor.presetName;
