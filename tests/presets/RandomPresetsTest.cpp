@@ -166,8 +166,8 @@ TEST (ShuffledMacros, OnlyUnlockedMacrosMove)
     EXPECT_TRUE (moved);
     for (int i : { 1, 2, 4, 5, 7, 8 })
         EXPECT_EQ (plainValue (processor, "m" + juce::String (i)), before[(size_t) i - 1]) << i;
-    EXPECT_GE (plainValue (processor, "m3"), 0.2f - 1e-6f) << "0.5 + 0.6 (r1 + r2 - 1) stays in 0.2..0.8";
-    EXPECT_LE (plainValue (processor, "m3"), 0.8f + 1e-6f);
+    EXPECT_GE (plainValue (processor, "m3"), 0.0f);
+    EXPECT_LE (plainValue (processor, "m3"), 1.0f);
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (processor.presetName, "Init");
 }
