@@ -30,6 +30,9 @@ constexpr int stopTimeoutMs = 2000;
 const Wavetable* getWavetable (int index) noexcept
 {
     auto* bank = Bank::getInstance();
+    if (bank == nullptr)
+        return nullptr; // a caller without a BankRef: nothing to play, but no crash either
+
     const int i = clampIndex (index);
 
     if (auto* table = bank->tables[i].load())
@@ -45,7 +48,8 @@ const Wavetable* getWavetable (int index) noexcept
 
 bool isWavetableReady (int index) noexcept
 {
-    return Bank::getInstance()->tables[clampIndex (index)].load() != nullptr;
+    auto* bank = Bank::getInstance();
+    return bank != nullptr && bank->tables[clampIndex (index)].load() != nullptr;
 }
 
 //==============================================================================

@@ -29,10 +29,10 @@ namespace ag
 {
 
 // Table `index` (clamped to 0..127) when it is built; otherwise requests it and returns table 0.
-// Never null while the bank exists.
+// Never null while the bank exists; null only for a caller that holds no BankRef while no one does.
 const Wavetable* getWavetable (int index) noexcept;
 
-// Whether table `index` (clamped to 0..127) is built. Raises no request.
+// Whether table `index` (clamped to 0..127) is built. Raises no request. False when no bank exists.
 bool isWavetableReady (int index) noexcept;
 
 // A counted reference that keeps the process-wide bank alive. Creating the first one builds

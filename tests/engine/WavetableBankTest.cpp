@@ -74,6 +74,12 @@ protected:
     void SetUp() override { ASSERT_EQ (Bank::getInstance(), nullptr) << "a bank reference outlived its test"; }
 };
 
+TEST_F (WavetableBank, LookupsWithoutAnyReferenceFindNothing)
+{
+    EXPECT_EQ (getWavetable (3), nullptr);
+    EXPECT_FALSE (isWavetableReady (0));
+}
+
 TEST_F (WavetableBank, FirstReferenceBuildsTableZeroBeforeReturning)
 {
     BankRef ref;

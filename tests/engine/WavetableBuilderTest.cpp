@@ -33,6 +33,8 @@ struct BandLimitCase
     std::unique_ptr<Wavetable> (*build)();
 };
 
+void PrintTo (const BandLimitCase& c, std::ostream* os) { *os << c.name; }
+
 class WavetableBandLimits : public ::testing::TestWithParam<BandLimitCase>
 {
 };

@@ -47,6 +47,8 @@ struct ClosedFormCase
     double tolerance;
 };
 
+void PrintTo (const ClosedFormCase& c, std::ostream* os) { *os << c.name << " variant " << c.variant; }
+
 class WavetableClosedFormFrames : public ::testing::TestWithParam<ClosedFormCase>
 {
 };
