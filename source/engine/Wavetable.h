@@ -31,7 +31,7 @@ struct Wavetable
     }
 
     // Level `level` of frame `frame`: 2049 samples, the last equal to the first.
-    const float* level (int frame, int level) const noexcept { return samples.data() + offsetOf (frame, level); }
+    const float* level (int frame, int levelIndex) const noexcept { return samples.data() + offsetOf (frame, levelIndex); }
 
     // Harmonics kept by a level: 1024 at level 0 down to 8 at level 7.
     static constexpr int highestHarmonic (int level) noexcept { return (frameSize / 2) >> level; }
