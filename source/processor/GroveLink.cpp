@@ -255,7 +255,10 @@ bool GroveLink::sync (bool leaving, juce::int64 nowMs)
 
 bool GroveLink::isNewerThanSeen (juce::int64 stamp, const juce::String& from) const
 {
-    return stamp > lastSeenStamp || (stamp == lastSeenStamp && from != lastSeenFrom);
+    // A tie goes to what the file holds: under the lock the last writer of that millisecond kept
+    // its publication, and every member adopting it is what makes them agree. A stamp of 0 is no
+    // publication at all.
+    return stamp > lastSeenStamp || (stamp > 0 && stamp == lastSeenStamp && from != lastSeenFrom);
 }
 
 GroveLink::Adoption GroveLink::mergeKey (juce::XmlElement& root, juce::int64 nowMs)
