@@ -332,6 +332,27 @@ TEST_F (GroveLinkTest, CleanCloseLeavesTheFileAtOnce)
     EXPECT_TRUE (b.link.peers.empty());
 }
 
+TEST_F (GroveLinkTest, InstanceDestroyedOffTheMessageThreadLeavesThroughIt)
+{
+    auto link = std::make_unique<ag::GroveLink> ("Duskmoor");
+    syncNow (*link);
+    const auto id = link->getId();
+
+    std::thread ([&link] { link.reset(); }).join();
+    auto root = readFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_TRUE (ag::GroveLink::isMemberAlive (*root, id, juce::Time::currentTimeMillis()))
+        << "the file is only touched on the message thread";
+
+    for (int waited = 0; waited < 3000 && root != nullptr && root->getNumChildElements() > 0; waited += 50)
+    {
+        ag::test::pumpMessages (50);
+        root = readFile();
+    }
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getNumChildElements(), 0);
+}
+
 TEST_F (GroveLinkTest, DeletedFileIsRebuiltWithoutAKey)
 {
     auto& a = newProcessor();
@@ -601,7 +622,9 @@ TEST_F (GroveLinkTest, TimersCarryAKeyChangeToTheOtherInstance)
 {
     auto& a = newProcessor();
     auto& b = newProcessor();
-    ag::test::pumpMessages (1200);
+    // A sync skipped while another process holds the lock is made up by a later one.
+    for (int waited = 0; waited < 3000 && (a.link.peers.empty() || b.link.peers.empty()); waited += 100)
+        ag::test::pumpMessages (100);
     ASSERT_EQ (a.link.peers.size(), 1u);
 
     setKey (a, 6, 2);
