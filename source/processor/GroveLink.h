@@ -38,7 +38,10 @@ public:
     static constexpr juce::int64 maxFileBytes = 256 * 1024;
     static constexpr int maxFileTags = 1024;
 
+    // Gives the instance a new random id. Nothing is synced until `bind`.
     explicit GroveLink (const juce::String& instanceName);
+
+    // Stops the heartbeat and removes this instance's entry from the file at once.
     ~GroveLink() override;
 
     // Binds the key parameters, takes their current values as already published, and only then
