@@ -203,13 +203,7 @@ void Engine::writeOutput (juce::AudioBuffer<float>& out, int start, int count) n
         const float* bus = buses[ch].data();
         for (int j = 0; j < count; ++j)
         {
-            float y = g * bus[j];
-            if (! std::isfinite (y))
-                y = 0.0f;
-            const float m = std::abs (y);
-            if (m > 0.8f)
-                y = std::copysign (0.8f + 0.2f * softClip ((m - 0.8f) / 0.2f), y);
-            dest[j] = y;
+            dest[j] = limitOutputSample (g * bus[j]);
         }
     }
 
