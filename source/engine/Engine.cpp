@@ -76,6 +76,10 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         std::memcpy (raw, snapshot, sizeof (raw));
         ++rawVersion;
     }
+    // The global LFOs read their rates from the previous sub-block's global values; before the
+    // first one there is none, so the plain values stand in.
+    if (globalRawVersion == 0)
+        std::memcpy (global, raw, sizeof (global));
     out.clear();
 
     // Without prepare the buses have no storage; nothing can be rendered.
