@@ -1,5 +1,6 @@
 // Stand-in: the arpeggiator and clip sequencer. The clock starts are real; the players themselves
-// fire nothing yet, so held keys drive no notes while `arp_on` or `seq_on` is set.
+// fire nothing yet, so held keys drive no notes while `arp_on` or `seq_on` is set. The players'
+// gate and swing are modulation destinations: read them from `global`, not `raw`.
 
 #include "Engine.h"
 

@@ -87,6 +87,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         return;
 
     const double bpm = std::isfinite (transport.bpm) && transport.bpm > 0.0 ? transport.bpm : 128.0;
+    const double hostBeat = std::isfinite (transport.ppqPosition) ? transport.ppqPosition : 0.0;
     beatsPerSample = bpm / 60.0 / sampleRate;
 
     const bool arpOn = raw[slot::arpOn] > 0.5f;
@@ -107,7 +108,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
     {
         const int count = std::min (maxBlock, numSamples - c);
         playing = transport.isPlaying;
-        chunkStartBeat = playing ? transport.ppqPosition + c * beatsPerSample : freeRunBeat;
+        chunkStartBeat = playing ? hostBeat + c * beatsPerSample : freeRunBeat;
 
         for (auto& bus : buses)
             std::fill_n (bus.data(), count, 0.0f);

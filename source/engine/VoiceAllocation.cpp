@@ -107,7 +107,8 @@ int Engine::snapToScale (int note) const noexcept
 
 void Engine::noteOn (int note, float velocity, bool allowLegato) noexcept
 {
-    const int n = snapToScale (note);
+    // Player notes reach above the keyboard (octaves, transposition); voices play 0..127 only.
+    const int n = std::clamp (snapToScale (note), 0, 127);
     lastNote = (float) n;
 
     if (raw[slot::mono] > 0.5f)
