@@ -102,7 +102,10 @@ private:
     void applyVoiceMatrix (Voice& voice, const float* vs) noexcept;
     bool mpeAppliesTo (const Voice& voice) const noexcept;
 
-    // One voice's share of the buses (VoiceRender.cpp).
+    // The voice's per-sub-block source setup after its modulation (oscillator increments and
+    // gains, sub and noise gains, filter coefficients), then one voice's share of the buses
+    // (VoiceRender.cpp).
+    void setupVoiceSources (Voice& voice, int numSamples) noexcept;
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).

@@ -256,6 +256,8 @@ void Engine::updateVoiceModulation (Voice& voice, int numSamples) noexcept
                              + voice.params[base + slot::oscFine] / 100.0f + osc.driftValue * drift * 0.3f;
         osc.pitch = offset + (float) voice.pitch + bend;
     }
+
+    setupVoiceSources (voice, numSamples);
 }
 
 } // namespace ag

@@ -10,6 +10,8 @@
 namespace ag
 {
 
+void Engine::setupVoiceSources (Voice&, int) noexcept {}
+
 void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcept
 {
     const float* envParams = voice.params + slot::envBase (0);

@@ -132,7 +132,9 @@ TEST (EngineOutput, NonFiniteValuesNeverReachTheOutput)
             EXPECT_TRUE (allFinite (b)) << c.id << ", " << channels << " channels";
             EXPECT_LE (peak (b), ceiling) << c.id;
             if (channels == 3)
+            {
                 EXPECT_EQ (b.getMagnitude (2, 0, b.getNumSamples()), 0.0f) << "channel 3 stays silent";
+            }
         }
     }
 }

@@ -171,9 +171,15 @@ TEST (EngineRender, MpeBendMovesOnlyItsChannelAndChannelOneBendsAll)
 
     renderEvents (engine, s, 512, { { 0, juce::MidiMessage::pitchWheel (1, bendUp) } });
     for (const Case c : { Case { 60, 61.0f }, Case { 64, 64.0f + 25.0f }, Case { 67, 68.0f } })
+    {
         for (int v = 0; v < kNumVoices; ++v)
+        {
             if (engine.getVoice (v).active && engine.getVoice (v).note == c.note)
+            {
                 EXPECT_NEAR (engine.getVoice (v).oscillators[0].pitch, c.pitch, 1e-4f) << c.note;
+            }
+        }
+    }
 
     // Without MPE every channel's wheel is the global one.
     Engine plain;
@@ -235,4 +241,40 @@ TEST (EngineRender, GateFollowsTheFreeRunningClockWhileStopped)
     EXPECT_LT (rmsOf (b, 0, 500, 11000), 1e-6f);
     EXPECT_GT (rmsOf (b, 0, 12500, 7000), 0.05f);
     EXPECT_LT (rmsOf (b, 0, 24500, 11000), 1e-6f);
+}
+
+TEST (EngineRender, AReleasedVoiceIsFreedWhenItsEnvelopeEnds)
+{
+    Snapshot s;
+    s.set ("e1_r", 0.05f);
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    const auto b = renderEvents (engine, s, 9600, { { 0, on (60) }, { 2400, off (60) } });
+    EXPECT_GT (rmsOf (b, 0, 2400, 480), 0.01f) << "the release still sounds";
+    EXPECT_EQ (engine.countActiveVoices(), 0);
+    EXPECT_EQ (b.getMagnitude (0, 2400 + 2400 + 32, 9600 - 4832), 0.0f) << "silent once the release has ended";
+}
+
+TEST (EngineRender, VelocitySensitivityScalesTheLevel)
+{
+    struct Case
+    {
+        float velo;
+        int velocity;
+    };
+    // Gain 1 - (1 - velocity) x velo: full sensitivity follows the velocity, none ignores it.
+    const Case cases[] = { { 1.0f, 64 }, { 1.0f, 1 }, { 0.0f, 1 }, { 0.5f, 1 }, { 0.25f, 100 } };
+    for (const auto& c : cases)
+    {
+        Snapshot s;
+        s.set ("velo", c.velo).set ("e1_s", 1.0f);
+        Engine soft, full;
+        soft.prepare (48000.0, 512);
+        full.prepare (48000.0, 512);
+        const auto a = renderEvents (soft, s, 4800, { { 0, on (69, c.velocity) } });
+        const auto b = renderEvents (full, s, 4800, { { 0, on (69, 127) } });
+        const float expected = 1.0f - (1.0f - (float) c.velocity / 127.0f) * c.velo;
+        EXPECT_NEAR (rmsOf (a, 0, 2400, 2400), expected * rmsOf (b, 0, 2400, 2400), 1e-4f)
+            << "velo " << c.velo << " velocity " << c.velocity;
+    }
 }

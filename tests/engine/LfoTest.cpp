@@ -45,7 +45,9 @@ TEST (Lfo, PeriodicShapesHitTheirValuesAndRepeatEachCycle)
         {
             EXPECT_LE (std::abs (values[k]), 1.0f);
             if (k >= 64)
+            {
                 EXPECT_NEAR (values[k], values[k - 64], 1e-5f) << "shape " << c.shape << " tick " << k;
+            }
         }
     }
 }
