@@ -178,8 +178,8 @@ void Engine::startVoice (Voice& voice, int note, float velocity, bool retrigger)
     voice.startOrder = ++voiceCounter;
     voice.channel = lastChannel;
     voice.targetPitch = note;
-    // Glide is a modulation destination, so its modulated value decides.
-    if (! wasActive || global[slot::glide] < 0.001f)
+    // Glide is a modulation destination: a sounding voice's own modulated value decides.
+    if (! wasActive || voice.params[slot::glide] < 0.001f)
         voice.pitch = note;
 
     if (! retrigger)
