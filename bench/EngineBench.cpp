@@ -64,4 +64,3 @@ void renderSixteenVoices (benchmark::State& state)
 } // namespace
 
 BENCHMARK (renderSixteenVoices)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK_MAIN();

@@ -3,55 +3,7 @@
 
 #include "EngineTestSupport.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size > 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#include "support/AllocationCounter.h"
 
 using namespace ag;
 using namespace ag::test;
@@ -105,22 +57,26 @@ TEST (EngineAllocation, RenderNeverAllocates)
     playing.isPlaying = true;
     playing.ppqPosition = 3.3;
 
-    // The counter itself must see an allocation, or the check below proves nothing.
-    allocations = 0;
-    counting = true;
-    delete new int (1);
-    counting = false;
-    ASSERT_EQ (allocations.load(), 1);
-
-    allocations = 0;
-    counting = true;
-    for (int b = 0; b < (int) blocks.size(); ++b)
     {
-        auto& out = b % 3 == 2 ? mono : stereo;
-        engine.render (out, blocks[(size_t) b], (b % 4 == 3 ? monoPatch : s).data(), b % 2 == 0 ? playing : Transport {});
+        // The counter itself must see an allocation, or the check below proves nothing.
+        AllocationScope probe;
+        static int* volatile sink = nullptr;
+        sink = new int (1); // through a volatile, so the compiler cannot elide the pair
+        delete sink;
+        ASSERT_EQ (probe.count(), 1);
     }
-    counting = false;
 
-    EXPECT_EQ (allocations.load(), 0);
+    long allocations = 0;
+    {
+        AllocationScope scope;
+        for (int b = 0; b < (int) blocks.size(); ++b)
+        {
+            auto& out = b % 3 == 2 ? mono : stereo;
+            engine.render (out, blocks[(size_t) b], (b % 4 == 3 ? monoPatch : s).data(), b % 2 == 0 ? playing : Transport {});
+        }
+        allocations = scope.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
     EXPECT_GT (peak (stereo), 0.0f) << "the blocks should have made sound";
 }
