@@ -115,6 +115,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
 
         for (int index = 0; index < count;)
         {
+            subBlockOffset = index;
             while (event != eventsEnd && (*event).samplePosition <= c + index)
             {
                 const auto m = *event;

@@ -113,6 +113,11 @@ private:
     int samplesToNextStep (int offset) const noexcept;
     void startArpClock() noexcept;
     void startSequencerClock() noexcept;
+    void anchorPlayerClock (double rate, int& step, double& nextBeat) noexcept;
+    void advanceArpeggiator (double beat) noexcept;
+    void advanceSequencer (double beat) noexcept;
+    bool arpeggiatorRuns() const noexcept;
+    bool sequencerRuns() const noexcept;
 
     void runGrooveGate (int index, int numSamples) noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
@@ -166,6 +171,15 @@ private:
     int seqNote = -1;
     int seqRoot = -1;
     float seqModA = 0.0f, seqModB = 0.0f, seqVelocity = 0.0f;
+
+    // The players' own clock bookkeeping: the sub-block being rendered (so a clock starts at the
+    // key's sample), the step length each player last scheduled with, and the last beat seen (so
+    // a backward host jump is noticed).
+    int subBlockOffset = 0;
+    double arpRateBeats = 0.0;
+    double seqRateBeats = 0.0;
+    double lastPlayerBeat = 0.0;
+    KeyList<512> arpList; // scratch: held keys over up to four octaves, Up & Down included
 
     float gateLevel = 1.0f;
     std::vector<float> buses[6];
