@@ -1,0 +1,54 @@
+// Descriptions are typed by the user, pasted from anywhere, or dropped in as whole texts. The
+// parser must take any text and only ever answer with a category and targets in range.
+
+#include "FuzzSupport.h"
+
+#include "presets/PromptParser.h"
+
+#include <cmath>
+
+namespace
+{
+void writeSeeds (ag::fuzz::Seeds& seeds)
+{
+    // Every word the parser knows, alone and in company, so the fuzzer starts from the tables.
+    juce::StringArray all;
+    for (const auto& w : ag::promptCategoryWords)
+        all.add (w.word);
+    for (const auto& w : ag::promptTraitWords)
+        all.add (w.word);
+    for (const auto* w : ag::promptBoostWords)
+        all.add (w);
+    for (const auto* w : ag::promptSoftenWords)
+        all.add (w);
+
+    seeds.add ("all-words", all.joinIntoString (" "));
+    for (int i = 0; i + 2 < all.size(); i += 11)
+        seeds.add ("words-" + juce::String (i), all[i] + " " + all[i + 1].toUpperCase() + ", " + all[i + 2] + "!");
+    seeds.add ("empty", juce::String());
+    seeds.add ("punctuation", juce::String ("very-dark;;; super   bright/pad... (not) soft\tbass\n"));
+    seeds.add ("unicode", juce::String (juce::CharPointer_UTF8 ("d\xc3\xa4rk b\xc3\x84ss \xe2\x80\x94 \xf0\x9f\x94\x8a")));
+}
+
+void fuzzOne (const uint8_t* data, size_t size)
+{
+    // A description arrives as the text editor's string, which is always well-formed; bytes that
+    // are not UTF-8 cannot reach the parser.
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return;
+    const auto text = juce::String::fromUTF8 (bytes, (int) size);
+    const auto result = ag::parsePrompt (text);
+
+    if (result.category < -1 || result.category > 7)
+        ag::fuzz::fail ("category out of range");
+    for (float t : result.traits)
+        if (! std::isfinite (t) || (t != -1.0f && (t < 0.0f || t > 1.0f)))
+            ag::fuzz::fail ("trait target out of range");
+    for (int i = 0; i < result.words.size(); ++i)
+        if (result.words.indexOf (result.words[i]) != i)
+            ag::fuzz::fail ("a recognised word listed twice");
+}
+} // namespace
+
+DUSKMOOR_FUZZ_TARGET (writeSeeds, fuzzOne)
