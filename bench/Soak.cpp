@@ -472,8 +472,11 @@ int main (int argc, char** argv)
             std::printf ("FAIL: %lld saved states did not read back\n", counters.brokenSaves.load());
             ++failures;
         }
-        // The allocator keeps some slack of its own; more than a megabyte is something kept.
-        if (grownMB > 1.0)
+        // The allocator keeps some slack of its own; more than a megabyte is something kept. Under
+        // a sanitizer's allocator the heap figures read zero and prove nothing.
+        if (heapAtStart == 0)
+            std::printf ("(heap figures are not available under this allocator)\n");
+        else if (grownMB > 1.0)
         {
             std::printf ("FAIL: the heap grew by %.2f MB over the run\n", grownMB);
             ++failures;

@@ -98,6 +98,12 @@ public:
     std::atomic<int> scopeWritePos { 0 };
     std::function<void()> onPresetChanged;
 
+    // A host may save state on any thread while the message thread edits the patch, so
+    // presetName, presetCategory, macroNames, macroLocks and impulsePaths are written under this
+    // lock (by the message thread, which reads them without it) and read under it elsewhere
+    // (createStateTree). Held only to copy or assign: never around a callback or a file read.
+    juce::CriticalSection patchInfoLock;
+
 private:
     ag::BankRef bankRef;
 

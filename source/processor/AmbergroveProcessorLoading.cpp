@@ -35,6 +35,7 @@ juce::String AmbergroveProcessor::loadImpulseResponse (int rack, const juce::Fil
     if (rack < 0 || rack >= 3 || ! file.existsAsFile())
         return "File not found.";
 
+    const juce::ScopedLock lock (patchInfoLock);
     impulsePaths[rack] = file.getFullPathName();
     return {};
 }

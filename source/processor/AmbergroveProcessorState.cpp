@@ -36,12 +36,14 @@ juce::ValueTree AmbergroveProcessor::createStateTree()
     {
         // What the posted restore will make of the members once it runs.
         extra = ag::ExtraState::read (waiting);
+        const juce::ScopedLock lock (patchInfoLock);
         for (int j = 0; j < 3; ++j)
             if (extra.impulses[j].isEmpty())
                 extra.impulses[j] = impulsePaths[j];
     }
     else
     {
+        const juce::ScopedLock lock (patchInfoLock);
         extra.preset = presetName;
         extra.category = presetCategory;
         for (int i = 0; i < 8; ++i)
@@ -50,10 +52,15 @@ juce::ValueTree AmbergroveProcessor::createStateTree()
             extra.macroLocks[i] = macroLocks[i];
         }
         for (int j = 0; j < 3; ++j)
-        {
-            extra.slots[j] = sampleSlots[j] != nullptr ? sampleSlots[j]->path : juce::String();
             extra.impulses[j] = impulsePaths[j];
-        }
+    }
+
+    if (! waiting.isValid())
+    {
+        // The slots change under the hand-off lock; the audio thread only ever tries it.
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+        for (int j = 0; j < 3; ++j)
+            extra.slots[j] = sampleSlots[j] != nullptr ? sampleSlots[j]->path : juce::String();
     }
 
     return ag::StateTree::withExtra (state, extra.toTree (patternData));
@@ -167,16 +174,19 @@ void AmbergroveProcessor::applyExtraState (const juce::ValueTree& extra)
 
 void AmbergroveProcessor::applyExtra (const ag::ExtraState& extra)
 {
-    presetName = extra.preset;
-    presetCategory = extra.category;
-
-    for (int i = 0; i < 8; ++i)
     {
-        if (i < macroNames.size())
-            macroNames.set (i, extra.macroNames[i]);
-        else
-            macroNames.add (extra.macroNames[i]);
-        macroLocks[i] = extra.macroLocks[i];
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = extra.preset;
+        presetCategory = extra.category;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            if (i < macroNames.size())
+                macroNames.set (i, extra.macroNames[i]);
+            else
+                macroNames.add (extra.macroNames[i]);
+            macroLocks[i] = extra.macroLocks[i];
+        }
     }
 
     for (int j = 0; j < 3; ++j)
@@ -205,7 +215,10 @@ bool AmbergroveProcessor::loadPreset (const juce::File& file)
         return false;
 
     applyStateTree (tree);
-    presetName = file.getFileNameWithoutExtension();
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = file.getFileNameWithoutExtension();
+    }
 
     if (onPresetChanged)
         onPresetChanged();
@@ -214,7 +227,10 @@ bool AmbergroveProcessor::loadPreset (const juce::File& file)
 
 bool AmbergroveProcessor::savePreset (const juce::File& file)
 {
-    presetName = file.getFileNameWithoutExtension();
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = file.getFileNameWithoutExtension();
+    }
 
     auto tree = createStateTree();
     // A host restore still on its way to the message thread would otherwise name the file.
