@@ -48,6 +48,18 @@ void fuzzOne (const uint8_t* data, size_t size)
     for (int i = 0; i < result.words.size(); ++i)
         if (result.words.indexOf (result.words[i]) != i)
             ag::fuzz::fail ("a recognised word listed twice");
+
+    // The whole road from the description box now and then: it applies a preset, so it is slow.
+    static int calls = 0;
+    if (++calls % 32 == 0)
+    {
+        auto& p = ag::fuzz::processor();
+        if (p.makePromptPreset (text).isEmpty())
+            ag::fuzz::fail ("a description got no reply");
+        if (p.presetName.length() > 40)
+            ag::fuzz::fail ("a described preset's name is longer than 40 characters");
+        ag::fuzz::renderAndCheck (p);
+    }
 }
 } // namespace
 

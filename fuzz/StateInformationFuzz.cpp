@@ -6,6 +6,10 @@
 
 #include "processor/StateTree.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace
 {
 juce::MemoryBlock saveState (AmbergroveProcessor& p)
@@ -13,6 +17,57 @@ juce::MemoryBlock saveState (AmbergroveProcessor& p)
     juce::MemoryBlock block;
     p.getStateInformation (block);
     return block;
+}
+
+// Two saves hold the same patch. A parameter's value may move by a rounding step: the framework
+// keeps each value normalised to 0..1 as a float, and the trip through a skewed range and back is
+// not exact. Everything else must be identical.
+bool sameState (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    if (a == b)
+        return true;
+    const auto ta = ag::StateTree::readBlock (a.getData(), (int) a.getSize());
+    const auto tb = ag::StateTree::readBlock (b.getData(), (int) b.getSize());
+    if (! ta.isValid() || ! tb.isValid() || ta.getNumChildren() != tb.getNumChildren())
+        return false;
+    for (int i = 0; i < ta.getNumChildren(); ++i)
+    {
+        const auto ca = ta.getChild (i), cb = tb.getChild (i);
+        if (ca.isEquivalentTo (cb))
+            continue;
+        if (! ca.hasType ("PARAM") || ca.getProperty ("id") != cb.getProperty ("id"))
+            return false;
+        const double va = ca.getProperty ("value"), vb = cb.getProperty ("value");
+        if (std::abs (va - vb) > 1.0e-5 * std::max (1.0, std::abs (va)))
+            return false;
+    }
+    return true;
+}
+
+// Names what changed between two saves, for the finding's log.
+void printDifferences (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    const auto ta = ag::StateTree::readBlock (a.getData(), (int) a.getSize());
+    const auto tb = ag::StateTree::readBlock (b.getData(), (int) b.getSize());
+    int shown = 0;
+    for (int i = 0; i < juce::jmax (ta.getNumChildren(), tb.getNumChildren()) && shown < 10; ++i)
+    {
+        const auto ca = ta.getChild (i), cb = tb.getChild (i);
+        if (ca.isEquivalentTo (cb))
+            continue;
+        for (int k = 0; k < juce::jmax (ca.getNumProperties(), cb.getNumProperties()) && shown < 10; ++k)
+        {
+            const auto name = k < ca.getNumProperties() ? ca.getPropertyName (k) : cb.getPropertyName (k);
+            const auto va = ca.getProperty (name).toString(), vb = cb.getProperty (name).toString();
+            if (va != vb)
+            {
+                std::fprintf (stderr, "  child %d (%s %s) %s: %s -> %s\n", i, ca.getType().toString().toRawUTF8(),
+                              ca.getProperty ("id").toString().toRawUTF8(), name.toString().toRawUTF8(),
+                              va.substring (0, 80).toRawUTF8(), vb.substring (0, 80).toRawUTF8());
+                ++shown;
+            }
+        }
+    }
 }
 
 void writeSeeds (ag::fuzz::Seeds& seeds)
@@ -56,8 +111,11 @@ void fuzzOne (const uint8_t* data, size_t size)
     const auto first = saveState (p);
     p.setStateInformation (first.getData(), (int) first.getSize());
     const auto second = saveState (p);
-    if (first != second)
+    if (! sameState (first, second))
+    {
+        printDifferences (first, second);
         ag::fuzz::fail ("a restored state does not survive its own save and restore");
+    }
 
     ag::fuzz::pumpMessagesSometimes();
 }
