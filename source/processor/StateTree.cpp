@@ -1,6 +1,7 @@
 #include "StateTree.h"
 
 #include "ParameterTable.h"
+#include "XmlTextChecks.h"
 
 #include <cmath>
 #include <cstring>
@@ -319,7 +320,8 @@ void StateTree::mendParameters (juce::ValueTree& tree, const ParameterTable& tab
 
 std::unique_ptr<juce::XmlElement> StateTree::parseXml (const juce::String& text)
 {
-    if (nestingDepth (text.toRawUTF8(), kMaxXmlDepth) > kMaxXmlDepth)
+    const char* utf8 = text.toRawUTF8();
+    if (hasStrayProcessingInstruction (utf8) || nestingDepth (utf8, kMaxXmlDepth) > kMaxXmlDepth)
         return nullptr;
     return juce::parseXML (text);
 }

@@ -86,7 +86,8 @@ struct StateTree
     static void mendParameters (juce::ValueTree& tree, const ParameterTable& table);
 
     // Parses XML text from outside. Refuses text nested deeper than any patch needs, because the
-    // framework's parser recurses once per level and a hostile block could exhaust the stack.
+    // framework's parser recurses once per level and a hostile block could exhaust the stack, and
+    // text with a stray processing instruction, on which the parser never returns.
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
     // The host state block: magic "VC2!", the text length, the XML on one line, a zero byte.
