@@ -267,8 +267,6 @@ void AmbergroveProcessor::setParameterValue (const juce::String& id, float plain
     }
 }
 
-void AmbergroveProcessor::loadFactorySample (int, int) {}
-
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
