@@ -359,40 +359,49 @@ private:
     // The sample file of a path text: resolved against the SFZ file's folder (an absolute path
     // stays as it is, "../" climbs). Sample libraries made on case-insensitive systems often name
     // "Piano_C4.WAV" for "piano_c4.wav"; when the exact path does not exist, each part of it is
-    // matched against the folder's entries without regard to case.
+    // matched against the folder's entries without regard to case (trying every folder that
+    // matches, since "Samples" and "samples" may both exist).
     juce::File resolve (const juce::String& pathText)
     {
         const auto exact = folder.getChildFile (pathText);
         if (exact.exists())
             return exact;
 
-        juce::File current = juce::File::isAbsolutePath (pathText) ? juce::File ("/") : folder;
+        juce::StringArray parts;
         for (const auto& part : juce::StringArray::fromTokens (pathText, "/", {}))
+            if (part.isNotEmpty() && part != ".")
+                parts.add (part);
+
+        // Real paths are a few parts deep; a forged one of thousands must not exhaust the stack.
+        if (parts.size() > 64)
+            return exact;
+
+        const juce::File start = juce::File::isAbsolutePath (pathText) ? juce::File ("/") : folder;
+        juce::File found;
+        return findIgnoringCase (start, parts, 0, found) ? found : exact;
+    }
+
+    bool findIgnoringCase (const juce::File& current, const juce::StringArray& parts, int index, juce::File& found)
+    {
+        if (index == parts.size())
         {
-            if (part.isEmpty() || part == ".")
-                continue;
-            if (part == "..")
-            {
-                current = current.getParentDirectory();
-                continue;
-            }
-
-            const auto child = current.getChildFile (part);
-            if (child.exists())
-            {
-                current = child;
-                continue;
-            }
-
-            const juce::File* match = nullptr;
-            for (const auto& entry : entriesOf (current))
-                if (entry.getFileName().equalsIgnoreCase (part))
-                    match = &entry;
-            if (match == nullptr)
-                return exact;
-            current = *match;
+            found = current;
+            return current.exists();
         }
-        return current;
+
+        const auto& part = parts[index];
+        if (part == "..")
+            return findIgnoringCase (current.getParentDirectory(), parts, index + 1, found);
+
+        const auto exactChild = current.getChildFile (part);
+        if (exactChild.exists() && findIgnoringCase (exactChild, parts, index + 1, found))
+            return true;
+
+        for (const auto& entry : entriesOf (current))
+            if (entry != exactChild && entry.getFileName().equalsIgnoreCase (part)
+                && findIgnoringCase (entry, parts, index + 1, found))
+                return true;
+        return false;
     }
 
     const juce::Array<juce::File>& entriesOf (const juce::File& directory)
