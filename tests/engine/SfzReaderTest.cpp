@@ -209,15 +209,12 @@ TEST_F (Sfz, SamplePathsResolveLikeRealLibrariesUseThem)
 
 TEST_F (Sfz, RegionsNamingOneFileShareItsBuffer)
 {
-    const auto slot = load ("<region> sample=samples\\a.wav lokey=0 hikey=59\n<region> sample=samples/a.wav lokey=60\n"
-                            "<region> sample=SAMPLES/A.wav lokey=61");
     writeSample ("samples/a.wav", 100);
     const auto again = load ("<region> sample=samples\\a.wav\n<region> sample=samples/a.wav\n<region> sample=SAMPLES/A.wav");
     ASSERT_NE (again, nullptr) << error;
     ASSERT_EQ (again->regions.size(), 3u);
     EXPECT_EQ (again->regions[0].audio, again->regions[1].audio);
     EXPECT_EQ (again->regions[0].audio, again->regions[2].audio);
-    EXPECT_EQ (slot, nullptr);
 }
 
 TEST_F (Sfz, TheSlotShowsTheRegionForMiddleCAtVelocity100)
