@@ -104,8 +104,8 @@ struct CachedSample
 class SfzLoader
 {
 public:
-    SfzLoader (const juce::File& file, juce::AudioFormatManager& f, juce::String& e)
-        : sfzFile (file), folder (file.getParentDirectory()), formats (f), error (e)
+    SfzLoader (const juce::File& file, juce::AudioFormatManager& f, juce::String& e, juce::int64 budget)
+        : sfzFile (file), folder (file.getParentDirectory()), formats (f), error (e), audioBudget (budget)
     {
         slot = std::make_shared<SampleSlot>();
         slot->multisample = true;
@@ -331,7 +331,7 @@ private:
         juce::AudioBuffer<float> buffer;
         juce::String readError;
         const auto result = readAudioFile (file, formats, buffer, entry.sampleRate, readError,
-                                           sfz::maxInstrumentSamples - samplesHeld);
+                                           audioBudget - samplesHeld);
         if (result == AudioReadResult::ok)
         {
             try
@@ -347,7 +347,7 @@ private:
         else if (result == AudioReadResult::overBudget)
         {
             entry.error = "Not every sample of " + sfzFile.getFileName()
-                          + " was loaded: an instrument holds at most 512 MB of audio.";
+                          + " was loaded: its audio would pass the 512 MB an instrument may hold.";
         }
         else
         {
@@ -425,6 +425,7 @@ private:
     std::map<juce::String, juce::String> resolvedPaths;       // path text -> resolved full path
     std::map<juce::String, CachedSample> samples;             // resolved full path -> sample
     std::map<juce::String, juce::Array<juce::File>> listings; // folder -> its entries
+    const juce::int64 audioBudget;
     juce::int64 samplesHeld = 0;
 };
 } // namespace
@@ -467,9 +468,15 @@ int parseSfzNote (const juce::String& text)
 
 std::shared_ptr<SampleSlot> loadSfz (const juce::File& sfzFile, juce::AudioFormatManager& formats, juce::String& error)
 {
+    return loadSfz (sfzFile, formats, error, sfz::maxInstrumentSamples);
+}
+
+std::shared_ptr<SampleSlot> loadSfz (const juce::File& sfzFile, juce::AudioFormatManager& formats, juce::String& error,
+                                     juce::int64 audioBudget)
+{
     try
     {
-        return SfzLoader (sfzFile, formats, error).load();
+        return SfzLoader (sfzFile, formats, error, audioBudget).load();
     }
     catch (const std::bad_alloc&)
     {

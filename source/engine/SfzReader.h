@@ -37,6 +37,10 @@ constexpr juce::int64 maxInstrumentSamples = 128 * 1024 * 1024; // floats: 512 M
 std::shared_ptr<SampleSlot> loadSfz (const juce::File& sfzFile, juce::AudioFormatManager& formats,
                                      juce::String& error);
 
+// The same with another cap on the instrument's decoded audio, in samples (frames x channels).
+std::shared_ptr<SampleSlot> loadSfz (const juce::File& sfzFile, juce::AudioFormatManager& formats,
+                                     juce::String& error, juce::int64 audioBudget);
+
 // A MIDI note from a number ("61") or a note name ("c4" is 60, "a#3" 58, "eb3" 51, "c-1" 0);
 // 60 for a text that is neither.
 int parseSfzNote (const juce::String& text);

@@ -211,3 +211,26 @@ TEST (AudioFileReader, RefusesAFileOverTheCallersBudget)
     EXPECT_EQ (ag::readAudioFile (file, formats, out, rate, error, 2000), ag::AudioReadResult::ok);
     EXPECT_EQ (out.getNumSamples(), 1000);
 }
+
+// Junk under every extension the readers claim: a clear refusal, never a crash or a hang.
+TEST (AudioFileReader, RefusesJunkUnderEveryExtension)
+{
+    ScratchFolder scratch;
+    Formats formats;
+    juce::Random random (7);
+    juce::MemoryBlock junk (20000);
+    for (size_t i = 0; i < junk.getSize(); ++i)
+        junk[i] = (char) random.nextInt (256);
+
+    for (const char* name : { "junk.wav", "junk.aiff", "junk.aif", "junk.flac", "junk.ogg", "junk.mp3" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = scratch.file (name);
+        file.replaceWithData (junk.getData(), junk.getSize());
+        juce::AudioBuffer<float> out;
+        double rate = 0.0;
+        juce::String error;
+        EXPECT_FALSE (ag::readAudioFile (file, formats, out, rate, error));
+        EXPECT_EQ (error, "Can't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3).");
+    }
+}

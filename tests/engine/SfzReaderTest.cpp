@@ -316,3 +316,21 @@ TEST_F (Sfz, ManyRegionsOnOneSampleShareOneBuffer)
     EXPECT_EQ (slot->regions.front().audio, slot->regions.back().audio);
     EXPECT_EQ (error, "Can't read gone.wav (use WAV, AIFF, FLAC, OGG or MP3).");
 }
+
+// An instrument's decoded audio is capped; samples past the cap are dropped with a message and
+// what fits still plays.
+TEST_F (Sfz, CapsTheInstrumentsTotalAudio)
+{
+    const auto file = scratch.file ("capped.sfz");
+    file.replaceWithText ("<region> sample=a.wav hikey=59\n<region> sample=b.wav lokey=60\n<region> sample=a.wav lokey=70");
+
+    error.clear();
+    const auto slot = ag::loadSfz (file, formats, error, 2500); // a.wav is 1000 samples, b.wav 2000
+    ASSERT_NE (slot, nullptr);
+    ASSERT_EQ (slot->regions.size(), 2u);
+    EXPECT_EQ (slot->regions[0].audio, slot->regions[1].audio) << "a file already held costs nothing more";
+    EXPECT_EQ (error, "Not every sample of capped.sfz was loaded: its audio would pass the 512 MB an instrument may hold.");
+
+    error.clear();
+    EXPECT_EQ (ag::loadSfz (file, formats, error)->regions.size(), 3u);
+}
