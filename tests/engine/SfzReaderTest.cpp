@@ -334,3 +334,50 @@ TEST_F (Sfz, CapsTheInstrumentsTotalAudio)
     error.clear();
     EXPECT_EQ (ag::loadSfz (file, formats, error)->regions.size(), 3u);
 }
+
+// Random instrument texts built from the reader's own vocabulary and junk: whatever loads keeps
+// every region inside its ranges and its buffer; whatever does not gets a message.
+TEST_F (Sfz, RandomTextsNeverLeaveARegionOutOfRange)
+{
+    const char* tokens[] = { "<region>", "<group>", "<global>", "<control>", "<", ">", "=", "//", "\n", " ", "\t",
+                             "sample=a.wav", "sample=b.wav", "sample=gone.wav", "default_path=../", "key=", "lokey=",
+                             "hikey=", "pitch_keycenter=", "lovel=", "hivel=", "transpose=", "tune=", "volume=",
+                             "offset=", "loopstart=", "loop_start=", "loopend=", "loop_end=", "loop_mode=",
+                             "loop_continuous", "-99999999999", "99999999999", "1e309", "nan", "-inf", "c#4", "g-3",
+                             "0", "64", "127", "-1", "500", "998", "999", "1000", "\x01\xff", "\\", "x" };
+    juce::Random random (2024);
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::String text (round % 2 == 0 ? "<region> sample=b.wav " : "");
+        const int count = 1 + random.nextInt (30);
+        for (int i = 0; i < count; ++i)
+            text << juce::String (juce::CharPointer_UTF8 (tokens[random.nextInt ((int) std::size (tokens))]))
+                 << (random.nextInt (3) == 0 ? "" : random.nextBool() ? " " : "\n");
+
+        SCOPED_TRACE (text.toStdString());
+        const auto slot = load (text);
+        if (slot == nullptr)
+        {
+            EXPECT_TRUE (error.isNotEmpty());
+            continue;
+        }
+        ASSERT_FALSE (slot->regions.empty());
+        ++loaded;
+        for (const auto& r : slot->regions)
+        {
+            const int frames = r.audio->getNumSamples();
+            EXPECT_GE (frames, 2);
+            for (int v : { r.loKey, r.hiKey, r.keyCenter, r.loVel, r.hiVel })
+            {
+                EXPECT_GE (v, 0);
+                EXPECT_LE (v, 127);
+            }
+            EXPECT_TRUE (r.offset >= 0 && r.offset < frames);
+            EXPECT_TRUE (r.loopStart >= 0 && r.loopStart < r.loopEnd && r.loopEnd < frames);
+            EXPECT_TRUE (std::isfinite (r.gain) && r.gain >= 0.0f && r.gain <= 16.0f);
+            EXPECT_TRUE (std::isfinite (r.tuneCents) && std::abs (r.tuneCents) <= 9600.0f + 12700.0f);
+        }
+    }
+    EXPECT_GT (loaded, 60) << "the texts must reach the region builder often enough to mean something";
+}
