@@ -339,12 +339,16 @@ TEST_F (Sfz, CapsTheInstrumentsTotalAudio)
 // every region inside its ranges and its buffer; whatever does not gets a message.
 TEST_F (Sfz, RandomTextsNeverLeaveARegionOutOfRange)
 {
-    const char* tokens[] = { "<region>", "<group>", "<global>", "<control>", "<", ">", "=", "//", "\n", " ", "\t",
-                             "sample=a.wav", "sample=b.wav", "sample=gone.wav", "default_path=../", "key=", "lokey=",
-                             "hikey=", "pitch_keycenter=", "lovel=", "hivel=", "transpose=", "tune=", "volume=",
-                             "offset=", "loopstart=", "loop_start=", "loopend=", "loop_end=", "loop_mode=",
-                             "loop_continuous", "-99999999999", "99999999999", "1e309", "nan", "-inf", "c#4", "g-3",
-                             "0", "64", "127", "-1", "500", "998", "999", "1000", "\x01\xff", "\\", "x" };
+    const char* junk[] = { "<region>", "<group>", "<global>", "<control>", "<", ">", "=", "//", "\n", "\t",
+                           "sample=a.wav", "sample=b.wav", "sample=gone.wav", "default_path=../", "\x01\xff", "\\", "x" };
+    const char* opcodes[] = { "key", "lokey", "hikey", "pitch_keycenter", "lovel", "hivel", "transpose", "tune",
+                              "volume", "offset", "loopstart", "loop_start", "loopend", "loop_end", "loop_mode" };
+    const char* values[] = { "-99999999999", "99999999999", "1e309", "nan", "-inf", "c#4", "g-3", "0", "64", "127",
+                             "-1", "500", "998", "999", "1000", "loop_continuous", "", "12abc" };
+    const auto pick = [] (juce::Random& r, const auto& list) {
+        return juce::String (juce::CharPointer_UTF8 (list[r.nextInt ((int) std::size (list))]));
+    };
+
     juce::Random random (2024);
     int loaded = 0;
     for (int round = 0; round < 300; ++round)
@@ -352,8 +356,13 @@ TEST_F (Sfz, RandomTextsNeverLeaveARegionOutOfRange)
         juce::String text (round % 2 == 0 ? "<region> sample=b.wav " : "");
         const int count = 1 + random.nextInt (30);
         for (int i = 0; i < count; ++i)
-            text << juce::String (juce::CharPointer_UTF8 (tokens[random.nextInt ((int) std::size (tokens))]))
-                 << (random.nextInt (3) == 0 ? "" : random.nextBool() ? " " : "\n");
+        {
+            if (random.nextInt (3) == 0)
+                text << pick (random, junk);
+            else
+                text << pick (random, opcodes) << "=" << pick (random, values);
+            text << (random.nextInt (4) == 0 ? "\n" : " ");
+        }
 
         SCOPED_TRACE (text.toStdString());
         const auto slot = load (text);
