@@ -234,3 +234,30 @@ TEST (AudioFileReader, RefusesJunkUnderEveryExtension)
         EXPECT_EQ (error, "Can't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3).");
     }
 }
+
+// The same for a compressed file: a FLAC header claiming billions of frames decodes to no more
+// than a small file can plausibly hold, not to gigabytes of silence.
+TEST (AudioFileReader, BoundsAForgedFlacLength)
+{
+    ScratchFolder scratch;
+    Formats formats;
+    const auto file = scratch.file ("forged.flac");
+    ASSERT_TRUE (ag::test::writeAudioFile (file, ag::test::makeAudio (1, 1000, ramp), 48000.0));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_EQ (juce::String (static_cast<const char*> (bytes.getData()), 4), "fLaC");
+    // STREAMINFO's 36-bit total sample count ends byte 25: claim every bit of it.
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    b[21] |= 0x0f;
+    b[22] = b[23] = b[24] = b[25] = 0xff;
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    juce::AudioBuffer<float> out;
+    double rate = 0.0;
+    juce::String error;
+    ASSERT_TRUE (ag::readAudioFile (file, formats, out, rate, error)) << error;
+    EXPECT_LE ((juce::int64) out.getNumSamples(), file.getSize() * ag::audiofile::maxFramesPerCompressedByte);
+    EXPECT_LT (out.getNumSamples(), 48000 * 600) << "not the ten minutes the claim would give";
+    EXPECT_NEAR (out.getSample (0, 150), ramp (0, 150), 1.0e-3f);
+}
