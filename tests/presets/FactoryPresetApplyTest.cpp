@@ -206,7 +206,13 @@ TEST (FactoryPresetApply, ApplyingAPresetAgainGivesTheSamePatch)
         EXPECT_EQ (first.values, second.values);
         EXPECT_EQ (first.pattern, second.pattern);
         EXPECT_EQ (first.labels, second.labels);
-        EXPECT_EQ (first.sampleAudio, second.sampleAudio);
+
+        // Oscillators the recipe does not load keep whatever the preset in between left there.
+        LoadRecorder loads;
+        ag::factoryPresets()[(size_t) i].recipe (loads);
+        for (int osc = 0; osc < 3; ++osc)
+            if (loads.loaded[osc])
+                EXPECT_EQ (first.sampleAudio[(size_t) osc], second.sampleAudio[(size_t) osc]) << "oscillator " << osc;
     }
 }
 
