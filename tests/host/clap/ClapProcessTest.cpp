@@ -77,6 +77,11 @@ TEST_F (ClapProcess, ProcessAllocatesNothing)
     if (! allocationCountingAvailable())
         GTEST_SKIP() << "the leak checker owns malloc in this build";
 
+    // The counter sees the plug-in's allocations: saving the state allocates its block.
+    startCountingAllocations();
+    const auto state = instance->save();
+    ASSERT_GT (stopCountingAllocations(), 0) << "allocations inside the plug-in are not counted";
+
     const auto cutoff = [&] {
         clap_param_info_t info {};
         instance->params->get_info (plugin, 124, &info);
