@@ -1,8 +1,8 @@
 #pragma once
 
 // Our own declarations of the part of the CLAP 1.2 C ABI that Duskmoor uses, written from the
-// CLAP specification. Names, member order, types and constants follow the specification exactly,
-// because hosts compiled against the official headers read these structs by offset: a member in
+// published CLAP ABI. Names, member order, types and constants follow that ABI exactly, because
+// hosts compiled against the official headers read these structs by offset: a member in
 // the wrong place or an id string with a typo means a host silently refuses the plug-in.
 // The static_asserts at the end pin the x86-64 layout of the structs that cross the boundary.
 //
