@@ -9,6 +9,7 @@
 // 256..335 here.
 
 #include <array>
+#include <cstddef>
 
 namespace ag
 {
@@ -19,8 +20,8 @@ struct ParameterSnapshot
 {
     std::array<float, kNumParameters> values {};
 
-    float operator[] (int slot) const noexcept { return values[(size_t) slot]; }
-    float& operator[] (int slot) noexcept { return values[(size_t) slot]; }
+    float operator[] (int slot) const noexcept { return values[(std::size_t) slot]; }
+    float& operator[] (int slot) noexcept { return values[(std::size_t) slot]; }
 };
 
 namespace slot

@@ -1,11 +1,42 @@
 #pragma once
 
-// Stand-in: the counted reference on the process-wide wavetable bank. The bank itself (tables,
-// builder thread, lookups) replaces this.
+// The process-wide bank of the 128 factory wavetables, shared by every instance in the process.
+//
+// Tables are built on first request by one low-priority thread, "AG Wavetables"; table 0 is built
+// when the bank is created, so there is always something to play. Lookups never wait for a build:
+// a table that is not built yet raises its request flag and table 0 plays meanwhile. A published
+// table never changes and stays until the bank is deleted.
+//
+// Lifetime: the bank lives while at least one BankRef exists. The first reference creates it (and
+// builds table 0 on the creating thread), the last one stops the thread and frees every table.
+//
+// Threads: getWavetable and isWavetableReady may be called from any thread, the audio threads
+// included, by code that holds (or is owned by something that holds) a BankRef. A hit is one atomic
+// load; the first miss of a table also wakes the bank thread (a framework event's brief internal
+// lock), later misses of the same table do not. Callers on the audio thread resolve the pointer
+// once per sub-block, not per sample.
+
+#include "FactoryWavetables.h"
+#include "Wavetable.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace ag
 {
 
+// Table `index` (clamped to 0..127) when it is built; otherwise requests it and returns table 0.
+// Never null while the bank exists; null only for a caller that holds no BankRef while no one does.
+const Wavetable* getWavetable (int index) noexcept;
+
+// Whether table `index` (clamped to 0..127) is built. Raises no request. False when no bank exists.
+bool isWavetableReady (int index) noexcept;
+
+// A counted reference that keeps the process-wide bank alive. Creating the first one builds
+// table 0 on the calling thread before the constructor returns.
 class BankRef
 {
 public:
@@ -14,6 +45,40 @@ public:
 
     BankRef (const BankRef&) = delete;
     BankRef& operator= (const BankRef&) = delete;
+};
+
+// The bank itself; only BankRef creates and deletes it. Declared here for the engine's own code
+// and tests, which may look at its flags.
+class Bank : public juce::Thread
+{
+public:
+    Bank();
+    ~Bank() override;
+
+    // Builds factory table `index` on the calling thread and publishes it.
+    void buildTable (int index);
+
+    void run() override;
+
+    static void setInstance (Bank* bank) noexcept;
+    static Bank* getInstance() noexcept;
+    static Bank* takeInstance() noexcept;
+
+    // Entry N is published (sequentially consistent store) once table N is complete.
+    std::atomic<const Wavetable*> tables[kFactoryWavetableCount];
+    // Set by a lookup that found table N missing; never cleared.
+    std::atomic<bool> requested[kFactoryWavetableCount];
+    // What `tables` points to.
+    std::unique_ptr<Wavetable> owned[kFactoryWavetableCount];
+    // Held while a finished table is moved into `owned` and published.
+    std::mutex mutex;
+
+private:
+    // Builds table `index` unless `shouldStop` says so between frames; null when it gave up.
+    static std::unique_ptr<Wavetable> makeTable (int index, const std::function<bool()>& shouldStop);
+    void publish (int index, std::unique_ptr<Wavetable> table);
+
+    JUCE_DECLARE_NON_COPYABLE (Bank)
 };
 
 } // namespace ag

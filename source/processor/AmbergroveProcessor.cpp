@@ -224,22 +224,6 @@ void AmbergroveProcessor::runOnMessageThread (std::function<void (AmbergroveProc
 }
 
 //==============================================================================
-// Stand-in host state until the state tree lands: the parameter tree alone, in the framework's
-// binary XML block.
-void AmbergroveProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void AmbergroveProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
-//==============================================================================
 void AmbergroveProcessor::timerCallback()
 {
     retiredSlots.erase (std::remove_if (retiredSlots.begin(), retiredSlots.end(),
@@ -266,8 +250,6 @@ void AmbergroveProcessor::setParameterValue (const juce::String& id, float plain
         parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
     }
 }
-
-void AmbergroveProcessor::loadFactorySample (int, int) {}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -26,6 +26,11 @@
 #include <memory>
 #include <vector>
 
+namespace ag
+{
+struct ExtraState;
+}
+
 class AmbergroveProcessor : public juce::AudioProcessor, public juce::Timer
 {
 public:
@@ -68,6 +73,12 @@ public:
     void resetPatch();
     void applyFactoryPreset (int index);
     void initPatch();
+
+    // Quick ways to a new sound, from the editor on the message thread. A category outside 0..7
+    // means any category. makePromptPreset returns the reply for the status line.
+    juce::String makePromptPreset (const juce::String& description);
+    void makeSurprisePreset (int category);
+    void randomiseMacros();
 
     // Stand-in until sample loading lands: factory samples are not synthesised yet.
     void loadFactorySample (int oscillator, int sampleIndex);
@@ -131,6 +142,37 @@ private:
     void pushToScope (const juce::AudioBuffer<float>& buffer) noexcept;
     void pushToRecorder (const juce::AudioBuffer<float>& buffer) noexcept;
     void stopRecorderForShutdown();
+
+public:
+    //==============================================================================
+    // Patch state (AmbergroveProcessorState.cpp): the state tree, host state, preset files, the
+    // preset and export folders and the favourites; and the sample and impulse loading that a
+    // restore calls (AmbergroveProcessorLoading.cpp). Message thread, except createStateTree.
+    juce::ValueTree createStateTree();
+    void applyStateTree (const juce::ValueTree& tree);
+    void applyExtraState (const juce::ValueTree& extra);
+    bool loadPreset (const juce::File& file);
+    bool savePreset (const juce::File& file);
+    static juce::File getPresetsFolder();
+    static juce::File getExportsFolder();
+    static juce::File favouritesFile();
+    static juce::StringArray& favouriteNames();
+    static bool isFavourite (const juce::String& presetName);
+    static void markFavourite (const juce::String& presetName, bool on);
+    juce::String loadSampleIntoSlot (int oscillator, const juce::File& file);
+    juce::String loadImpulseResponse (int rack, const juce::File& file);
+
+private:
+    void applyExtra (const ag::ExtraState& extra);
+    void applyExtraStateLater (const juce::ValueTree& extra);
+    void dropPendingExtra();
+
+    // The non-parameter part of a restore that arrived off the message thread and waits there;
+    // createStateTree reports it meanwhile, so a host never saves new parameters with the old
+    // name, samples or pattern. Guarded by pendingExtraLock.
+    juce::CriticalSection pendingExtraLock;
+    juce::ValueTree pendingExtra;
+    juce::uint32 pendingExtraSerial = 0;
 
     friend class AmbergroveProcessorTestAccess;
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <span>
 
 namespace ag
@@ -151,8 +152,10 @@ constexpr Row oscRows[] = {
     floatRow ("transient", "Spectral Transient", "TRANSIENT", 0.0f, 1.0f, 0.5f, noCentre, dest,
               "Adds back the original attack (detected automatically) on each note."),
 };
-constexpr DefaultOverride oscBDefaults[] = { { "on", 0.0f }, { "table", 8.0f } };  // PWM 1
-constexpr DefaultOverride oscCDefaults[] = { { "on", 0.0f }, { "mode", 3.0f } };   // Granular
+
+constexpr DefaultOverride oscBDefaults[] = { { "on", 0.0f }, { "table", 8.0f } }; // PWM 1
+constexpr DefaultOverride oscCDefaults[] = { { "on", 0.0f }, { "mode", 3.0f } };  // Granular
+
 // Sub oscillator.
 constexpr Row subRows[] = {
     boolRow ("on", "On", "ON", off,
@@ -170,6 +173,7 @@ constexpr Row subRows[] = {
     choiceRow ("bus", "FX Bus", "BUS", busNames, 0,
                "Which effects rack it goes to when not filtered."),
 };
+
 // Noise.
 constexpr Row noiseRows[] = {
     boolRow ("on", "On", "ON", off,
@@ -187,6 +191,7 @@ constexpr Row noiseRows[] = {
     choiceRow ("bus", "FX Bus", "BUS", busNames, 0,
                "Which effects rack it goes to when not filtered."),
 };
+
 // Filters 1 and 2; the defaults are filter 1's.
 constexpr Row filterRows[] = {
     boolRow ("on", "On", "ON", on,
@@ -212,7 +217,10 @@ constexpr Row filterRows[] = {
     choiceRow ("bus", "FX Bus", "BUS", busNames, 0,
                "Which effects rack this filter's output goes to."),
 };
-constexpr DefaultOverride filter2Defaults[] = { { "on", 0.0f }, { "type", 2.0f }, { "cutoff", 80.0f } }; // High 12
+
+// Filter 2 is off, a 12 dB high-pass at 80 Hz.
+constexpr DefaultOverride filter2Defaults[] = { { "on", 0.0f }, { "type", 2.0f }, { "cutoff", 80.0f } };
+
 // Envelopes 1 to 4, times in seconds; the defaults are envelope 1's (the amplitude envelope).
 constexpr Row envRows[] = {
     floatRow ("a", "Attack", "ATTACK", 0.0005f, 20.0f, 0.005f, 0.5f, dest,
@@ -228,7 +236,10 @@ constexpr Row envRows[] = {
     floatRow ("curve", "Curve", "CURVE", -1.0f, 1.0f, 0.0f, noCentre, dest,
               "Shape of the slopes: left = linear, right = snappy exponential."),
 };
+
+// Envelopes 2 to 4.
 constexpr DefaultOverride laterEnvDefaults[] = { { "a", 0.01f }, { "d", 0.4f }, { "s", 0.0f }, { "r", 0.4f } };
+
 // LFOs 1 to 10, all alike.
 constexpr Row lfoRows[] = {
     choiceRow ("shape", "Shape", "SHAPE", lfoShapeNames, 0,
@@ -248,6 +259,7 @@ constexpr Row lfoRows[] = {
     floatRow ("smooth", "Smooth", "SMOOTH", 0.0f, 1.0f, 0.0f, noCentre, dest,
               "Smooths out jumps (great for Grid and Sample & Hold)."),
 };
+
 constexpr const char* macroHelp =
     "MACRO: one knob that moves several things at once. Each preset sets up what its macros do.";
 
@@ -274,6 +286,7 @@ constexpr Row globalRows[] = {
     boolRow ("mpe", "MPE", "MPE", off,
              "MPE controllers (Push 3, Roli, Linnstrument, Osmose): each note bends on its own (+/-48 semitones), pressure drives the Aftertouch source and slide (CC74) the Mod Wheel source, per note."),
 };
+
 // Arpeggiator.
 constexpr Row arpRows[] = {
     boolRow ("on", "On", "ARP", off,
@@ -291,6 +304,7 @@ constexpr Row arpRows[] = {
     intRow ("chord", "Notes per Step", "NOTES/STEP", 1, 8, 1, fixed,
             "Plays this many notes on each step (up to 8)."),
 };
+
 // Clip sequencer.
 constexpr Row seqRows[] = {
     boolRow ("on", "On", "SEQ", off,
@@ -304,6 +318,7 @@ constexpr Row seqRows[] = {
     choiceRow ("chain", "Clip Chain", "CHAIN", clipChainNames, 0,
                "Play one clip, or chain clips one after another for longer patterns."),
 };
+
 // Groove gate.
 constexpr Row gateRows[] = {
     boolRow ("on", "On", "GATE", off,
@@ -317,6 +332,7 @@ constexpr Row gateRows[] = {
     floatRow ("smooth", "Smooth", "SMOOTH", 0.0f, 1.0f, 0.2f, noCentre, dest,
               "Softens the chop edges. Low = tight and clicky, high = pumping."),
 };
+
 // Snap to key and the key/scale link.
 constexpr Row keyRows[] = {
     boolRow ("on", "Snap To Key", "SNAP", off,
@@ -328,6 +344,7 @@ constexpr Row keyRows[] = {
     boolRow ("link", "Orvane Link", "LINK", on,
              "ORVANE LINK: shares the key and scale with Trelvix and the other Orvane plugins in your project. Change it in one, the others follow."),
 };
+
 // Effect racks Bus A, Bus B and Master, row for row alike.
 constexpr Row rackRows[] = {
     boolRow ("dist_on", "Distortion On", "DIST", off,
@@ -433,6 +450,7 @@ constexpr Row rackRows[] = {
     choiceRow ("util_ms", "Mid/Side Mode", "M/S", midSideModeNames, 0,
                "Listen to only the middle, only the sides, or swap left and right."),
 };
+
 // Modulation slots 1 to 16, all alike; none of them is a destination.
 constexpr Row modRows[] = {
     choiceRow ("src", "Source", "SOURCE", modSourceNames, 0,
@@ -446,6 +464,7 @@ constexpr Row modRows[] = {
     floatRow ("curve", "Curve", "CURVE", -1.0f, 1.0f, 0.0f, noCentre, fixed,
               "Bends the response: left = gentle start, right = fast start."),
 };
+
 static_assert (std::size (oscRows) == slot::oscCount);
 static_assert (std::size (subRows) == slot::subCount && slot::subBase + slot::subCount == slot::noiseBase);
 static_assert (std::size (noiseRows) == slot::noiseCount && slot::noiseBase + slot::noiseCount == slot::filterBase (0));

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -178,4 +179,81 @@ TEST (Vst3Host, StateRoundTripsParameterValues)
     instance->setStateInformation (state.getData(), (int) state.getSize());
     pumpMessages (100);
     EXPECT_NEAR (cutoff->getValue(), 0.25f, 1e-4f);
+}
+
+namespace
+{
+// The wrapper's state holds the instrument's own block base64-encoded under "IComponent",
+// followed by the wrapper's private data.
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+// The instrument's XML inside a component state, and the bytes that follow its block.
+juce::ValueTree instrumentTree (const juce::MemoryBlock& component, juce::MemoryBlock* trailing = nullptr)
+{
+    if (component.getSize() <= 9)
+        return {};
+    const auto* bytes = static_cast<const char*> (component.getData());
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (std::memcmp (bytes, "VC2!", 4) != 0 || length + 9 > component.getSize())
+        return {};
+    if (trailing != nullptr)
+        trailing->replaceAll (bytes + length + 9, component.getSize() - length - 9);
+    return juce::ValueTree::fromXml (juce::String::fromUTF8 (bytes + 8, (int) length));
+}
+
+juce::ValueTree extraInState (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return instrumentTree (componentState (state)).getChildWithName ("Extra");
+}
+} // namespace
+
+TEST (Vst3Host, StateCarriesThePatchBesideTheParameters)
+{
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+
+    instance->setCurrentProgram (24);
+    pumpMessages (200);
+    EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Chord Gate 128");
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    juce::MemoryBlock trailing;
+    auto tree = instrumentTree (componentState (state), &trailing);
+    ASSERT_TRUE (tree.hasType ("PARAMS"));
+    auto extra = tree.getChildWithName ("Extra");
+    ASSERT_TRUE (extra.isValid());
+    EXPECT_EQ (tree.indexOf (extra), tree.getNumChildren() - 1);
+    extra.setProperty ("preset", "Restored By Host", nullptr);
+    extra.setProperty ("category", 6, nullptr);
+
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), component);
+    component.append (trailing.getData(), trailing.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* componentElement = xml->getChildByName ("IComponent");
+    ASSERT_NE (componentElement, nullptr);
+    componentElement->deleteAllTextElements();
+    componentElement->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+    // The plug-in restores on the host's thread, not its own message thread: whether or not the
+    // patch has reached its members yet, the state it reports is the restored one.
+    instance->setStateInformation (edited.getData(), (int) edited.getSize());
+    EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Restored By Host");
+    pumpMessages (200);
+    const auto restored = extraInState (*instance);
+    EXPECT_EQ (restored["preset"].toString(), "Restored By Host");
+    EXPECT_EQ (restored["category"].toString(), "6");
 }

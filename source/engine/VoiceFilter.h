@@ -1,0 +1,103 @@
+#pragma once
+
+// One voice's stereo filter with sixteen types: state-variable low/high/band/notch/peak, three
+// combs, the DJ sweep, two ladders, two saturating state-variable models and a two-formant vowel.
+//
+// Rules of use: `setup` once per sub-block (all tan/exp/log/pow happen there), then `process`
+// per sample, which is multiply-add plus the rational soft clipper. Changing the type resets the
+// states, so a new type starts from silence. Rendering thread only.
+
+namespace ag
+{
+
+// One trapezoidal state-variable stage. With g = tan (pi fc / fs):
+//   a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2, and k = 1 / Q (2 - 1.98 res).
+struct SvfCoefficients
+{
+    float ic1eq = 0.0f;
+    float ic2eq = 0.0f;
+    float a1 = 1.0f;
+    float a2 = 0.0f;
+    float a3 = 0.0f;
+    float k = 2.0f;
+
+    // Coefficients only; the states keep ringing.
+    void set (float cutoff, float resonance, float sampleRate) noexcept;
+
+    struct Outputs
+    {
+        float low, band, high;
+    };
+
+    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e.
+    Outputs tick (float in) noexcept
+    {
+        const float e = in - ic2eq;
+        const float band = ic1eq * a1 + a2 * e;
+        const float low = ic2eq + a2 * ic1eq + a3 * e;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low - ic2eq;
+        return { low, band, in - k * band - low };
+    }
+
+    void clear() noexcept { ic1eq = ic2eq = 0.0f; }
+};
+
+// Four one-pole stages with resonant feedback; `g` = 1 - exp (-2 pi fc / fs), `k` = res x 4.1.
+struct Ladder
+{
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    float g = 0.1f;
+    float k = 0.0f;
+    float hp = 0.0f; // state of the feedback high-pass of the saturating model
+
+    float process (float x, bool saturate) noexcept;
+    void clear() noexcept { s1 = s2 = s3 = s4 = hp = 0.0f; }
+};
+
+// A 4096-sample line with fractional read and soft-clipped feedback, so it cannot run away.
+struct Comb
+{
+    float line[4096] {};
+    int writeIndex = 0;
+
+    // kind 0 plus, 1 minus, 2 flange.
+    static float process (Comb& comb, float x, float delay, float amount, int kind) noexcept;
+    void clear() noexcept;
+};
+
+extern const float formantTable[5][2];
+
+struct VoiceFilter
+{
+    SvfCoefficients svf[8]; // L stage 1, L stage 2, R stage 1, R stage 2, L formant 1/2, R formant 1/2
+    Ladder ladders[2];
+    Comb combs[2];
+    int type = 0;
+    bool enabled = false;
+    bool bypass = false;
+    float combDelay = 100.0f;
+    float combAmount = 0.0f;
+    float drive = 0.0f;
+    float mix = 1.0f;
+    float gainL = 1.0f;
+    float gainR = 1.0f;
+    float output = 0.0f; // (L + R) / 2 before the pan gains: the modulation source of this filter
+
+    // Once per sub-block. `params` points at this filter's eleven values (on, type, cutoff, res,
+    // drive, key, env, mix, level, pan, bus); pitch is the voice's gliding pitch plus bend and
+    // env2 the level of envelope 2 after this sub-block's tick.
+    void setup (const float* params, float pitch, float env2, float sampleRate) noexcept;
+
+    // One stereo sample in place. A disabled filter passes its input untouched.
+    void process (float& left, float& right) noexcept;
+
+    // Zeroes every state; coefficients, type and settings stay.
+    void reset() noexcept;
+
+    // True when a state has gone non-finite; the voice then resets the filter at the next
+    // sub-block instead of staying silent for good.
+    bool hasNonFiniteState() const noexcept;
+};
+
+} // namespace ag

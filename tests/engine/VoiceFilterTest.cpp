@@ -1,0 +1,298 @@
+#include "engine/ParameterSnapshot.h"
+#include "engine/SoftClip.h"
+#include "engine/VoiceFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+
+namespace
+{
+constexpr float rate = 48000.0f;
+constexpr float twoPi = 6.28318530718f;
+
+struct FilterParams
+{
+    std::array<float, ag::slot::filterCount> values {};
+
+    FilterParams (int type, float cutoff, float res = 0.0f)
+    {
+        using namespace ag::slot;
+        values[filterOn] = 1.0f;
+        values[filterType] = (float) type;
+        values[filterCutoff] = cutoff;
+        values[filterRes] = res;
+        values[filterMix] = 1.0f;
+        values[filterLevel] = 1.0f;
+    }
+    FilterParams& with (int key, float value)
+    {
+        values[(size_t) key] = value;
+        return *this;
+    }
+    const float* data() const { return values.data(); }
+};
+
+// Steady-state gain of the filter for a sine at `frequency`, measured on the left channel.
+float sineGain (ag::VoiceFilter& filter, float frequency)
+{
+    filter.reset();
+    float peak = 0.0f;
+    const int settle = (int) rate / 2;
+    for (int i = 0; i < settle + 4800; ++i)
+    {
+        float l = std::sin (twoPi * frequency * (float) i / rate), r = l;
+        filter.process (l, r);
+        if (i >= settle)
+            peak = std::max (peak, std::abs (l));
+    }
+    return peak;
+}
+
+// Index of the first clearly non-zero output after an impulse through a comb.
+int firstEcho (float delay)
+{
+    ag::Comb comb;
+    ag::Comb::process (comb, 1.0f, delay, 0.9f, 0);
+    for (int n = 1; n < 5000; ++n)
+        if (std::abs (ag::Comb::process (comb, 0.0f, delay, 0.9f, 0)) > 0.1f)
+            return n;
+    return -1;
+}
+} // namespace
+
+TEST (SoftClip, IsOddMonotonicAndBounded)
+{
+    EXPECT_EQ (ag::softClip (0.0f), 0.0f);
+    EXPECT_NEAR (ag::softClip (4.5f), 1.0161f, 1e-3f);
+    EXPECT_EQ (ag::softClip (10.0f), ag::softClip (4.5f));
+    EXPECT_NEAR (ag::softClip (0.001f) / 0.001f, 1.0f, 1e-4f) << "slope 1 at 0";
+
+    float previous = ag::softClip (-6.0f);
+    for (float x = -6.0f; x <= 6.0f; x += 0.01f)
+    {
+        EXPECT_FLOAT_EQ (ag::softClip (-x), -ag::softClip (x));
+        EXPECT_GE (ag::softClip (x), previous - 1e-7f);
+        previous = ag::softClip (x);
+    }
+}
+
+TEST (VoiceFilter, StateVariableResonanceAndStages)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (1, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_NEAR (filter.svf[0].k, 0.02f, 1e-6f) << "Low 24, first stage";
+    EXPECT_NEAR (filter.svf[1].k, 1.01f, 1e-6f) << "Low 24, second stage at half resonance";
+
+    filter.setup (FilterParams (0, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_NEAR (filter.svf[1].k, 0.02f, 1e-6f) << "other types keep full resonance in stage 2";
+}
+
+TEST (VoiceFilter, ResponsesAtTheCutoff)
+{
+    const struct
+    {
+        int type;
+        float frequency;
+        float expectedGain;
+        float tolerance;
+        const char* what;
+    } cases[] = {
+        { 0, 1000.0f, 0.5f, 0.02f, "Low 12 is -6 dB at its cutoff" },
+        { 0, 100.0f, 1.0f, 0.02f, "Low 12 passes the lows" },
+        { 0, 10000.0f, 0.01f, 0.02f, "Low 12 rejects two decades up" },
+        { 2, 1000.0f, 0.5f, 0.02f, "High 12 is -6 dB at its cutoff" },
+        { 2, 10000.0f, 1.0f, 0.02f, "High 12 passes the highs" },
+        { 1, 1000.0f, 0.25f, 0.02f, "Low 24: two stages at the cutoff" },
+        { 5, 1000.0f, 0.0f, 0.02f, "Notch removes its centre" },
+        { 6, 1000.0f, 2.0f, 0.05f, "Peak doubles its centre (d + 2 band at k = 2)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ag::VoiceFilter filter;
+        filter.setup (FilterParams (c.type, 1000.0f).data(), 60.0f, 0.0f, rate);
+        EXPECT_NEAR (sineGain (filter, c.frequency), c.expectedGain, c.tolerance) << c.what;
+    }
+}
+
+TEST (VoiceFilter, KeyFollowAndEnvelopeMoveTheCutoff)
+{
+    ag::VoiceFilter tracked, envelope, plain;
+    plain.setup (FilterParams (0, 500.0f).data(), 72.0f, 0.0f, rate);
+    tracked.setup (FilterParams (0, 500.0f).with (ag::slot::filterKey, 1.0f).data(), 72.0f, 0.0f, rate);
+    envelope.setup (FilterParams (0, 500.0f).with (ag::slot::filterEnv, 1.0f / 7.0f).data(), 60.0f, 1.0f, rate);
+
+    ag::SvfCoefficients at1000;
+    at1000.set (1000.0f, 0.0f, rate);
+    EXPECT_NEAR (tracked.svf[0].a1, at1000.a1, 1e-5f) << "an octave up the keyboard doubles the cutoff";
+    EXPECT_NEAR (envelope.svf[0].a1, at1000.a1, 1e-5f) << "env amount 1/7 at full level is one octave";
+    EXPECT_GT (std::abs (plain.svf[0].a1 - at1000.a1), 1e-3f);
+}
+
+TEST (Comb, DelaysFollowTheCutoffAndClamp)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (7, 100.0f, 0.5f).data(), 60.0f, 0.0f, rate);
+    EXPECT_FLOAT_EQ (filter.combDelay, 480.0f);
+    EXPECT_FLOAT_EQ (filter.combAmount, 0.5f * 0.97f);
+    filter.setup (FilterParams (7, 20.0f, 0.5f).data(), 60.0f, 0.0f, rate);
+    EXPECT_FLOAT_EQ (filter.combDelay, 2400.0f);
+
+    EXPECT_EQ (firstEcho (480.0f), 480);
+    EXPECT_EQ (firstEcho (0.5f), 1) << "read as one sample";
+    EXPECT_EQ (firstEcho (5000.0f), 4094);
+}
+
+TEST (Comb, FeedbackCannotRunAway)
+{
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        ag::Comb comb;
+        float peak = 0.0f;
+        for (int n = 0; n < 48000; ++n)
+            peak = std::max (peak, std::abs (ag::Comb::process (comb, n % 50 == 0 ? 1.0f : 0.0f, 50.0f, 0.97f, kind)));
+        EXPECT_LT (peak, 3.0f) << "kind " << kind;
+    }
+}
+
+TEST (VoiceFilter, DjSweepCentreAndEnds)
+{
+    ag::VoiceFilter filter;
+    // pos 0.5 on the 20 Hz .. 20 kHz log scale: the dead zone passes the sound, drive included.
+    filter.setup (FilterParams (10, 20.0f * std::pow (1000.0f, 0.5f)).with (ag::slot::filterDrive, 1.0f).data(),
+                  60.0f, 0.0f, rate);
+    EXPECT_TRUE (filter.bypass);
+    float l = 0.3f, r = -0.7f;
+    filter.process (l, r);
+    // 1.4142 x cos (pi / 4) is unity to 1e-5 at the centre pan.
+    EXPECT_NEAR (l, 0.3f, 1e-5f);
+    EXPECT_NEAR (r, -0.7f, 1e-5f);
+
+    filter.setup (FilterParams (10, 20.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_FALSE (filter.bypass);
+    EXPECT_EQ (filter.combAmount, 0.0f) << "low-pass half";
+    EXPECT_LT (sineGain (filter, 1000.0f), 0.01f) << "closed at 20 Hz";
+
+    filter.setup (FilterParams (10, 20000.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_EQ (filter.combAmount, 1.0f) << "high-pass half";
+    EXPECT_LT (sineGain (filter, 1000.0f), 0.01f) << "high-pass at 20 kHz";
+}
+
+TEST (VoiceFilter, MixZeroGivesTheUndrivenInput)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (11, 300.0f, 0.8f).with (ag::slot::filterDrive, 1.0f).with (ag::slot::filterMix, 0.0f).data(),
+                  60.0f, 0.0f, rate);
+    for (float v : { 0.9f, -0.4f, 0.05f })
+    {
+        float l = v, r = v;
+        filter.process (l, r);
+        EXPECT_NEAR (l, v, 1e-5f);
+        EXPECT_NEAR (r, v, 1e-5f);
+    }
+}
+
+TEST (VoiceFilter, FormantRowsFollowTheCutoff)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (15, 20.0f, 0.0f).data(), 60.0f, 0.0f, rate);
+    ag::SvfCoefficients row0a, row0b;
+    row0a.set (800.0f, 0.75f, rate);
+    row0b.set (1150.0f, 0.75f, rate);
+    EXPECT_FLOAT_EQ (filter.svf[4].a1, row0a.a1);
+    EXPECT_FLOAT_EQ (filter.svf[6].a1, row0a.a1);
+    EXPECT_FLOAT_EQ (filter.svf[5].a1, row0b.a1);
+
+    // pos 0.815 sits 26 % of the way from row 3 (450, 800) to row 4 (325, 700).
+    const float cutoff = 20.0f * std::pow (1000.0f, 0.815f);
+    filter.setup (FilterParams (15, cutoff, 0.0f).data(), 60.0f, 0.0f, rate);
+    ag::SvfCoefficients between;
+    between.set (450.0f + (325.0f - 450.0f) * 0.26f, 0.75f, rate);
+    EXPECT_NEAR (filter.svf[4].a1, between.a1, 1e-4f);
+}
+
+TEST (VoiceFilter, DisabledPassesInputWithoutPan)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (0, 200.0f).with (ag::slot::filterOn, 0.0f).with (ag::slot::filterPan, 1.0f).data(),
+                  60.0f, 0.0f, rate);
+    float l = 0.5f, r = 0.25f;
+    filter.process (l, r);
+    EXPECT_EQ (l, 0.5f);
+    EXPECT_EQ (r, 0.25f);
+}
+
+TEST (VoiceFilter, PanLawIsUnityAtTheCentre)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (0, 20000.0f).with (ag::slot::filterLevel, 1.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_NEAR (filter.gainL, 1.0f, 1e-4f);
+    EXPECT_NEAR (filter.gainR, 1.0f, 1e-4f);
+    filter.setup (FilterParams (0, 20000.0f).with (ag::slot::filterPan, -1.0f).data(), 60.0f, 0.0f, rate);
+    EXPECT_NEAR (filter.gainL, 1.4142f, 1e-4f);
+    EXPECT_NEAR (filter.gainR, 0.0f, 1e-4f);
+}
+
+TEST (VoiceFilter, TypeChangeAndNonFiniteStatesStartFromSilence)
+{
+    ag::VoiceFilter filter;
+    filter.setup (FilterParams (0, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    float l = 1.0f, r = 1.0f;
+    filter.process (l, r);
+    ASSERT_NE (filter.svf[0].ic2eq, 0.0f);
+
+    filter.setup (FilterParams (4, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    EXPECT_EQ (filter.svf[0].ic1eq, 0.0f);
+    EXPECT_EQ (filter.svf[0].ic2eq, 0.0f);
+
+    l = NAN;
+    r = NAN;
+    filter.process (l, r);
+    ASSERT_TRUE (filter.hasNonFiniteState());
+    filter.setup (FilterParams (4, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    EXPECT_FALSE (filter.hasNonFiniteState()) << "the next sub-block starts clean";
+    l = 0.5f;
+    r = 0.5f;
+    filter.process (l, r);
+    EXPECT_TRUE (std::isfinite (l) && std::isfinite (r));
+}
+
+TEST (VoiceFilter, EveryTypeStaysFiniteAndBoundedUnderExtremeSettings)
+{
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int type = 0; type < 16; ++type)
+    {
+        for (int trial = 0; trial < 20; ++trial)
+        {
+            ag::VoiceFilter filter;
+            const float cutoff = trial < 2 ? (trial == 0 ? 20.0f : 20000.0f) : 20.0f * std::pow (1000.0f, unit (random));
+            FilterParams params (type, cutoff, trial % 3 == 0 ? 1.0f : unit (random));
+            params.with (ag::slot::filterDrive, unit (random))
+                .with (ag::slot::filterKey, unit (random))
+                .with (ag::slot::filterEnv, unit (random) * 2.0f - 1.0f)
+                .with (ag::slot::filterMix, unit (random))
+                .with (ag::slot::filterLevel, 1.5f)
+                .with (ag::slot::filterPan, unit (random) * 2.0f - 1.0f);
+
+            float peak = 0.0f;
+            for (int block = 0; block < 300; ++block)
+            {
+                filter.setup (params.data(), 24.0f + 96.0f * unit (random), unit (random), rate);
+                for (int i = 0; i < 32; ++i)
+                {
+                    float l = (unit (random) * 2.0f - 1.0f) * 2.0f;
+                    float r = (block % 7 == 0) ? 2.0f : -l;
+                    filter.process (l, r);
+                    ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << "type " << type;
+                    peak = std::max ({ peak, std::abs (l), std::abs (r) });
+                }
+            }
+            EXPECT_LT (peak, 200.0f) << "type " << type;
+        }
+    }
+}

@@ -1,0 +1,316 @@
+// The process-wide bank: lifetime across references, requests and the order they are served in,
+// index clamping, lookups from many threads while the bank thread builds, and lookups that never
+// allocate.
+
+#include "WavetableTestSupport.h"
+
+#include "engine/WavetableBank.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+
+// Counts allocations made by the calling thread. Weak, so a counting allocator defined elsewhere in
+// the test program takes precedence; the test below checks that counting works before relying on it.
+namespace ag::test
+{
+thread_local long allocationsOnThisThread = 0;
+}
+
+__attribute__ ((weak)) void* operator new (std::size_t size)
+{
+    ++ag::test::allocationsOnThisThread;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+__attribute__ ((weak)) void* operator new[] (std::size_t size)
+{
+    ++ag::test::allocationsOnThisThread;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+namespace ag
+{
+namespace
+{
+
+bool waitUntilReady (int index)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! isWavetableReady (index))
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+bool sameSamples (const Wavetable& a, const Wavetable& b)
+{
+    return a.samples.size() == b.samples.size()
+           && std::memcmp (a.samples.data(), b.samples.data(), a.samples.size() * sizeof (float)) == 0;
+}
+
+int requestedCount()
+{
+    int count = 0;
+    for (const auto& flag : Bank::getInstance()->requested)
+        count += flag.load() ? 1 : 0;
+    return count;
+}
+
+class WavetableBank : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ (Bank::getInstance(), nullptr) << "a bank reference outlived its test"; }
+};
+
+TEST_F (WavetableBank, LookupsWithoutAnyReferenceFindNothing)
+{
+    EXPECT_EQ (getWavetable (3), nullptr);
+    EXPECT_FALSE (isWavetableReady (0));
+}
+
+TEST_F (WavetableBank, FirstReferenceBuildsTableZeroBeforeReturning)
+{
+    BankRef ref;
+    ASSERT_NE (Bank::getInstance(), nullptr);
+    ASSERT_TRUE (isWavetableReady (0));
+
+    const Wavetable* table0 = getWavetable (0);
+    ASSERT_NE (table0, nullptr);
+    EXPECT_TRUE (sameSamples (*table0, *test::buildFactoryTable (0)));
+
+    // Nothing else is built unasked.
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    for (int index = 1; index < kFactoryWavetableCount; ++index)
+        EXPECT_FALSE (isWavetableReady (index)) << index;
+    EXPECT_EQ (requestedCount(), 0);
+}
+
+TEST_F (WavetableBank, MissingTablePlaysTableZeroUntilBuilt)
+{
+    BankRef ref;
+    const Wavetable* table0 = getWavetable (0);
+
+    EXPECT_EQ (getWavetable (40), table0);
+    EXPECT_TRUE (Bank::getInstance()->requested[40].load());
+
+    ASSERT_TRUE (waitUntilReady (40));
+    const Wavetable* table40 = getWavetable (40);
+    EXPECT_NE (table40, table0);
+    EXPECT_TRUE (sameSamples (*table40, *test::buildFactoryTable (40)));
+    EXPECT_EQ (getWavetable (40), table40); // published once, never replaced
+}
+
+TEST_F (WavetableBank, OutOfRangeIndicesAreClamped)
+{
+    BankRef ref;
+    const Wavetable* table0 = getWavetable (0);
+
+    EXPECT_EQ (getWavetable (-5), table0);
+    EXPECT_EQ (requestedCount(), 0);
+
+    EXPECT_FALSE (isWavetableReady (1000));
+    EXPECT_EQ (requestedCount(), 0) << "isWavetableReady raises no request";
+
+    EXPECT_EQ (getWavetable (500), table0);
+    EXPECT_TRUE (Bank::getInstance()->requested[127].load());
+    EXPECT_EQ (requestedCount(), 1);
+
+    ASSERT_TRUE (waitUntilReady (127));
+    EXPECT_EQ (getWavetable (500), getWavetable (127));
+    EXPECT_NE (getWavetable (127), table0);
+    EXPECT_TRUE (isWavetableReady (1000));
+    EXPECT_TRUE (isWavetableReady (-1));
+}
+
+TEST_F (WavetableBank, LowestPendingIndexIsBuiltFirst)
+{
+    BankRef ref;
+    auto* bank = Bank::getInstance();
+    std::this_thread::sleep_for (std::chrono::milliseconds (10)); // let the thread go idle
+
+    // Raised straight on the flags and woken once, so both are pending when the pass starts.
+    bank->requested[90].store (true);
+    bank->requested[10].store (true);
+    bank->notify();
+
+    // Table 10 is published before table 90 starts, so whenever 90 is seen, 10 must be too.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const bool ready90 = isWavetableReady (90);
+        const bool ready10 = isWavetableReady (10);
+        if (ready90)
+        {
+            EXPECT_TRUE (ready10);
+            break;
+        }
+    }
+    EXPECT_TRUE (waitUntilReady (90));
+    EXPECT_TRUE (waitUntilReady (10));
+}
+
+TEST_F (WavetableBank, ReferencesShareOneBankUntilTheLastGoes)
+{
+    auto first = std::make_unique<BankRef>();
+    auto* bank = Bank::getInstance();
+    getWavetable (33);
+    ASSERT_TRUE (waitUntilReady (33));
+
+    auto second = std::make_unique<BankRef>();
+    EXPECT_EQ (Bank::getInstance(), bank);
+
+    first.reset();
+    EXPECT_EQ (Bank::getInstance(), bank);
+    EXPECT_TRUE (isWavetableReady (33));
+
+    second.reset();
+    EXPECT_EQ (Bank::getInstance(), nullptr);
+
+    // A new first reference starts over: table 0 again, nothing else.
+    BankRef third;
+    ASSERT_NE (Bank::getInstance(), nullptr);
+    EXPECT_TRUE (isWavetableReady (0));
+    EXPECT_FALSE (isWavetableReady (33));
+    EXPECT_EQ (requestedCount(), 0);
+}
+
+TEST_F (WavetableBank, ReferencesTakenOnManyThreadsShareOneBank)
+{
+    constexpr int numThreads = 6;
+    std::unique_ptr<BankRef> refs[numThreads];
+    Bank* seen[numThreads] {};
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < numThreads; ++i)
+        threads.emplace_back ([&, i] {
+            refs[i] = std::make_unique<BankRef>();
+            seen[i] = Bank::getInstance();
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    for (auto* bank : seen)
+        EXPECT_EQ (bank, seen[0]);
+
+    for (auto& ref : refs)
+        ref.reset();
+    EXPECT_EQ (Bank::getInstance(), nullptr);
+}
+
+TEST_F (WavetableBank, ThreadStopsCleanlyInTheMiddleOfBuilding)
+{
+    // A bank of its own, not the process-wide one: stopThread says whether it had to kill.
+    Bank bank;
+    for (auto& flag : bank.requested)
+        flag.store (true);
+    bank.notify();
+    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_TRUE (bank.stopThread (2000));
+
+    // Whatever was published is complete.
+    for (int index = 0; index < kFactoryWavetableCount; ++index)
+    {
+        if (auto* table = bank.tables[index].load())
+        {
+            EXPECT_EQ (table->samples.size(), (size_t) Wavetable::numFloats);
+        }
+    }
+}
+
+TEST_F (WavetableBank, LastReferenceGoingMidBuildLeavesNoBank)
+{
+    {
+        BankRef ref;
+        for (int index = 0; index < kFactoryWavetableCount; ++index)
+            getWavetable (index);
+    }
+    EXPECT_EQ (Bank::getInstance(), nullptr);
+
+    BankRef again;
+    EXPECT_TRUE (isWavetableReady (0));
+}
+
+TEST_F (WavetableBank, LookupsFromManyThreadsWhileBuilding)
+{
+    BankRef ref;
+    const Wavetable* table0 = getWavetable (0);
+    constexpr int numThreads = 4;
+    constexpr int tablesAsked = 24;
+
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&, t] {
+            std::uint32_t state = 0x9e3779b9u * (std::uint32_t) (t + 1);
+            const Wavetable* lastSeen[tablesAsked] {};
+            for (int i = 0; i < 20000; ++i)
+            {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int index = (int) (state % tablesAsked) * 5;
+                const Wavetable* table = getWavetable (index);
+                const int slot = index / 5;
+
+                // Table 0 until published, then that one table for good; always complete.
+                const Wavetable* previous = lastSeen[slot];
+                const int frame = (int) (state >> 27);
+                bool ok = table != nullptr;
+                if (ok && previous != nullptr && previous != table0)
+                    ok = table == previous;
+                ok = ok && table->level (31, 7)[2048] == table->level (31, 7)[0]
+                     && table->level (frame, 0)[2048] == table->level (frame, 0)[0];
+                if (! ok)
+                    failures.fetch_add (1);
+                lastSeen[slot] = table;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    for (int slot = 0; slot < tablesAsked; ++slot)
+    {
+        ASSERT_TRUE (waitUntilReady (slot * 5)) << slot * 5;
+        EXPECT_TRUE (sameSamples (*getWavetable (slot * 5), *test::buildFactoryTable (slot * 5))) << slot * 5;
+    }
+}
+
+TEST_F (WavetableBank, LookupsNeverAllocate)
+{
+    BankRef ref;
+
+    const long probe = test::allocationsOnThisThread;
+    static int* volatile sink = nullptr;
+    sink = new int (1);
+    delete sink;
+    if (test::allocationsOnThisThread == probe)
+        GTEST_SKIP() << "another allocator replacement is in use; allocations cannot be counted here";
+
+    const long before = test::allocationsOnThisThread;
+    for (int i = 0; i < 1000; ++i)
+    {
+        getWavetable (0);
+        getWavetable (-5);
+        getWavetable (77); // first a miss that raises the request and wakes the thread
+        getWavetable (500);
+        isWavetableReady (3);
+    }
+    EXPECT_EQ (test::allocationsOnThisThread, before);
+}
+
+} // namespace
+} // namespace ag
