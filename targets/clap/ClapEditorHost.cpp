@@ -48,12 +48,31 @@ void EditorHost::destroy()
     editor.reset();
 }
 
+double EditorHost::scale() const
+{
+    if (editor != nullptr)
+        if (auto* peer = editor->getPeer())
+            if (const double s = peer->getPlatformScaleFactor(); s > 0.0 && std::isfinite (s))
+                return s;
+    return 1.0;
+}
+
+uint32_t EditorHost::toHost (int logical) const
+{
+    return (uint32_t) juce::jmax (1L, std::lround (logical * scale()));
+}
+
+int EditorHost::fromHost (uint32_t physical) const
+{
+    return (int) std::lround (juce::jmin (physical, (uint32_t) (1 << 16)) / scale());
+}
+
 bool EditorHost::getSize (uint32_t* width, uint32_t* height) const
 {
     if (editor == nullptr || width == nullptr || height == nullptr)
         return false;
-    *width = (uint32_t) editor->getWidth();
-    *height = (uint32_t) editor->getHeight();
+    *width = toHost (editor->getWidth());
+    *height = toHost (editor->getHeight());
     return true;
 }
 
@@ -99,8 +118,8 @@ bool EditorHost::adjustSize (uint32_t* width, uint32_t* height) const
         return false;
 
     const auto l = limits();
-    int w = juce::jlimit (l.minWidth, l.maxWidth, (int) juce::jmin (*width, (uint32_t) (1 << 15)));
-    int h = juce::jlimit (l.minHeight, l.maxHeight, (int) juce::jmin (*height, (uint32_t) (1 << 15)));
+    int w = juce::jlimit (l.minWidth, l.maxWidth, fromHost (*width));
+    int h = juce::jlimit (l.minHeight, l.maxHeight, fromHost (*height));
 
     if (l.aspect > 0.0)
     {
@@ -109,8 +128,8 @@ bool EditorHost::adjustSize (uint32_t* width, uint32_t* height) const
         w = juce::jlimit (l.minWidth, l.maxWidth, (int) std::lround (h * l.aspect));
     }
 
-    *width = (uint32_t) w;
-    *height = (uint32_t) h;
+    *width = toHost (w);
+    *height = toHost (h);
     return true;
 }
 
@@ -119,18 +138,19 @@ bool EditorHost::setSize (uint32_t width, uint32_t height)
     if (editor == nullptr)
         return false;
 
-    if ((int) width == editor->getWidth() && (int) height == editor->getHeight())
+    const int w = fromHost (width), h = fromHost (height);
+    if (w == editor->getWidth() && h == editor->getHeight())
         return true;
 
     if (! canResize())
         return false;
 
     const auto l = limits();
-    if ((int) width < l.minWidth || (int) width > l.maxWidth || (int) height < l.minHeight || (int) height > l.maxHeight)
+    if (w < l.minWidth || w > l.maxWidth || h < l.minHeight || h > l.maxHeight)
         return false;
 
     const juce::ScopedValueSetter<bool> setting (settingSize, true);
-    editor->setSize ((int) width, (int) height);
+    editor->setSize (w, h);
     return true;
 }
 
@@ -166,7 +186,7 @@ void EditorHost::componentMovedOrResized (juce::Component& component, bool, bool
 {
     if (! wasResized || settingSize || hostGui == nullptr || hostGui->request_resize == nullptr)
         return;
-    hostGui->request_resize (host, (uint32_t) component.getWidth(), (uint32_t) component.getHeight());
+    hostGui->request_resize (host, toHost (component.getWidth()), toHost (component.getHeight()));
 }
 
 } // namespace ag::clap

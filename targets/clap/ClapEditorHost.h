@@ -3,7 +3,9 @@
 // The gui extension's side of an instance: the processor's editor embedded in the host's X11
 // window. The editor exists only between create and destroy; sizes are the editor's own, and the
 // host may resize it only when the editor is resizable and within its constrainer's limits.
-// A resize the editor makes itself is passed on to the host (request_resize).
+// A resize the editor makes itself is passed on to the host (request_resize). Sizes towards the
+// host are physical pixels, the editor's logical size times the display scale the framework
+// applies to its window.
 //
 // Main thread only, and only when that thread is the framework's message thread.
 
@@ -46,6 +48,11 @@ private:
         double aspect = 0.0; // width / height, 0 when free
     };
     Limits limits() const;
+
+    // Host sizes are physical pixels; the editor's are the framework's logical ones.
+    double scale() const;
+    uint32_t toHost (int logical) const;
+    int fromHost (uint32_t physical) const;
 
     juce::AudioProcessor& processor;
     const clap_host_t* host;

@@ -94,6 +94,9 @@ bool Plugin::init()
     hostTimers = hostExtension<clap_host_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
     hostGui = hostExtension<clap_host_gui_t> (CLAP_EXT_GUI);
     hostAudioPorts = hostExtension<clap_host_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    hostThreadCheck = hostExtension<clap_host_thread_check_t> (CLAP_EXT_THREAD_CHECK);
+    if (hostThreadCheck != nullptr && hostThreadCheck->is_audio_thread == nullptr)
+        hostThreadCheck = nullptr;
     hostTrackInfo = hostExtension<clap_host_track_info_t> (CLAP_EXT_TRACK_INFO);
     if (hostTrackInfo == nullptr)
         hostTrackInfo = hostExtension<clap_host_track_info_t> (CLAP_EXT_TRACK_INFO_COMPAT);
@@ -114,6 +117,9 @@ bool Plugin::init()
     parameters.build (*processor);
     changes = std::make_unique<ParameterChanges> (parameters);
     changes->onFlushWanted = [this] {
+        // A host with several audio threads names them all; the next process sends the change.
+        if (hostThreadCheck != nullptr && hostThreadCheck->is_audio_thread (host))
+            return;
         if (hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (host);
     };

@@ -99,6 +99,7 @@ private:
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_track_info_t* hostTrackInfo = nullptr;
     const clap_host_audio_ports_t* hostAudioPorts = nullptr;
+    const clap_host_thread_check_t* hostThreadCheck = nullptr;
 
     std::unique_ptr<juce::AudioProcessor> processor;
     Parameters parameters;
