@@ -7,6 +7,9 @@
 // The static_asserts at the end pin the x86-64 layout of the structs that cross the boundary.
 //
 // Usable from C and C++; the test host includes it too, being a host of the same ABI.
+// Not formatted by clang-format, which would indent the whole extern "C" block.
+
+// clang-format off
 
 #include <stdbool.h>
 #include <stddef.h>
@@ -775,3 +778,4 @@ static_assert (sizeof (clap_window_t) == 16 && sizeof (clap_gui_resize_hints_t) 
 static_assert (sizeof (clap_plugin_gui_t) == 15 * sizeof (void*));
 static_assert (sizeof (clap_plugin_params_t) == 6 * sizeof (void*));
 #endif
+// clang-format on

@@ -323,21 +323,21 @@ void fillPlugin (clap_plugin_t& plugin)
     plugin.on_main_thread = pluginOnMainThread;
 }
 
-const clap_plugin_audio_ports_t audioPorts { audioPortsCount, audioPortsGet };
-const clap_plugin_audio_ports_config_t audioPortsConfig { audioPortsConfigCount, audioPortsConfigGet,
-                                                          audioPortsConfigSelect };
-const clap_plugin_note_ports_t notePorts { notePortsCount, notePortsGet };
-const clap_plugin_note_name_t noteName { noteNameCount, noteNameGet };
-const clap_plugin_params_t params { paramsCount,       paramsGetInfo,     paramsGetValue,
-                                    paramsValueToText, paramsTextToValue, paramsFlush };
-const clap_plugin_state_t state { stateSave, stateLoad };
-const clap_plugin_latency_t latency { latencyGet };
-const clap_plugin_tail_t tail { tailGet };
-const clap_plugin_render_t render { renderHasHardRealtimeRequirement, renderSet };
-const clap_plugin_track_info_t trackInfo { trackInfoChanged };
-const clap_plugin_timer_support_t timerSupport { timerOnTimer };
-const clap_plugin_gui_t gui { guiIsApiSupported, guiGetPreferredApi, guiCreate,     guiDestroy,      guiSetScale,
-                              guiGetSize,        guiCanResize,       guiGetResizeHints, guiAdjustSize, guiSetSize,
-                              guiSetParent,      guiSetTransient,    guiSuggestTitle, guiShow,         guiHide };
+const clap_plugin_audio_ports_t audioPorts{ audioPortsCount, audioPortsGet };
+const clap_plugin_audio_ports_config_t audioPortsConfig{ audioPortsConfigCount, audioPortsConfigGet,
+                                                         audioPortsConfigSelect };
+const clap_plugin_note_ports_t notePorts{ notePortsCount, notePortsGet };
+const clap_plugin_note_name_t noteName{ noteNameCount, noteNameGet };
+const clap_plugin_params_t params{ paramsCount,       paramsGetInfo,     paramsGetValue,
+                                   paramsValueToText, paramsTextToValue, paramsFlush };
+const clap_plugin_state_t state{ stateSave, stateLoad };
+const clap_plugin_latency_t latency{ latencyGet };
+const clap_plugin_tail_t tail{ tailGet };
+const clap_plugin_render_t render{ renderHasHardRealtimeRequirement, renderSet };
+const clap_plugin_track_info_t trackInfo{ trackInfoChanged };
+const clap_plugin_timer_support_t timerSupport{ timerOnTimer };
+const clap_plugin_gui_t gui{ guiIsApiSupported, guiGetPreferredApi, guiCreate,         guiDestroy,    guiSetScale,
+                             guiGetSize,        guiCanResize,       guiGetResizeHints, guiAdjustSize, guiSetSize,
+                             guiSetParent,      guiSetTransient,    guiSuggestTitle,   guiShow,       guiHide };
 
 } // namespace ag::clap::callbacks

@@ -19,12 +19,12 @@ EditorHost::~EditorHost()
 bool EditorHost::isApiSupported (const char* api, bool isFloating) noexcept
 {
     // Embedded only: a floating window would need a top-level window of our own.
-    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating;
+    return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && !isFloating;
 }
 
 bool EditorHost::create (const char* api, bool isFloating)
 {
-    if (! isApiSupported (api, isFloating) || editor != nullptr || ! processor.hasEditor())
+    if (!isApiSupported (api, isFloating) || editor != nullptr || !processor.hasEditor())
         return false;
 
     editor.reset (processor.createEditorIfNeeded());
@@ -114,7 +114,7 @@ bool EditorHost::getResizeHints (clap_gui_resize_hints_t* hints) const
 
 bool EditorHost::adjustSize (uint32_t* width, uint32_t* height) const
 {
-    if (! canResize() || width == nullptr || height == nullptr)
+    if (!canResize() || width == nullptr || height == nullptr)
         return false;
 
     const auto l = limits();
@@ -142,7 +142,7 @@ bool EditorHost::setSize (uint32_t width, uint32_t height)
     if (w == editor->getWidth() && h == editor->getHeight())
         return true;
 
-    if (! canResize())
+    if (!canResize())
         return false;
 
     const auto l = limits();
@@ -156,8 +156,8 @@ bool EditorHost::setSize (uint32_t width, uint32_t height)
 
 bool EditorHost::setParent (const clap_window_t* window)
 {
-    if (editor == nullptr || window == nullptr || window->api == nullptr
-        || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
+    if (editor == nullptr || window == nullptr || window->api == nullptr ||
+        std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || window->x11 == 0)
         return false;
 
     editor->setOpaque (true);
@@ -184,7 +184,7 @@ bool EditorHost::hide()
 
 void EditorHost::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
-    if (! wasResized || settingSize || hostGui == nullptr || hostGui->request_resize == nullptr)
+    if (!wasResized || settingSize || hostGui == nullptr || hostGui->request_resize == nullptr)
         return;
     hostGui->request_resize (host, toHost (component.getWidth()), toHost (component.getHeight()));
 }

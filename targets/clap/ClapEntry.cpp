@@ -14,7 +14,7 @@ namespace
 const char* const features[] = { CLAP_PLUGIN_FEATURE_INSTRUMENT, CLAP_PLUGIN_FEATURE_SYNTHESIZER,
                                  CLAP_PLUGIN_FEATURE_STEREO, nullptr };
 
-const clap_plugin_descriptor_t theDescriptor {
+const clap_plugin_descriptor_t theDescriptor{
     CLAP_VERSION_INIT,
     "com.orvanix.duskmoor",
     "Duskmoor",
@@ -28,14 +28,14 @@ const clap_plugin_descriptor_t theDescriptor {
 };
 
 // Hosts pair init and deinit, possibly more than once; the factory is offered while initialised.
-std::atomic<int> entryUsers { 0 };
+std::atomic<int> entryUsers{ 0 };
 
 uint32_t CLAP_ABI factoryPluginCount (const clap_plugin_factory_t* factory);
 const clap_plugin_descriptor_t* CLAP_ABI factoryDescriptor (const clap_plugin_factory_t* factory, uint32_t index);
 const clap_plugin_t* CLAP_ABI factoryCreate (const clap_plugin_factory_t* factory, const clap_host_t* host,
                                              const char* pluginId);
 
-const clap_plugin_factory_t theFactory { factoryPluginCount, factoryDescriptor, factoryCreate };
+const clap_plugin_factory_t theFactory{ factoryPluginCount, factoryDescriptor, factoryCreate };
 
 uint32_t CLAP_ABI factoryPluginCount (const clap_plugin_factory_t* factory)
 {
@@ -50,8 +50,8 @@ const clap_plugin_descriptor_t* CLAP_ABI factoryDescriptor (const clap_plugin_fa
 const clap_plugin_t* CLAP_ABI factoryCreate (const clap_plugin_factory_t* factory, const clap_host_t* host,
                                              const char* pluginId)
 {
-    if (factory != &theFactory || host == nullptr || pluginId == nullptr || entryUsers.load() <= 0
-        || ! clap_version_is_compatible (host->clap_version) || std::strcmp (pluginId, theDescriptor.id) != 0)
+    if (factory != &theFactory || host == nullptr || pluginId == nullptr || entryUsers.load() <= 0 ||
+        !clap_version_is_compatible (host->clap_version) || std::strcmp (pluginId, theDescriptor.id) != 0)
         return nullptr;
 
     // The host may not be called back before init, so the processor is made there.
@@ -67,7 +67,7 @@ bool CLAP_ABI entryInit (const char*)
 void CLAP_ABI entryDeinit()
 {
     int users = entryUsers.load();
-    while (users > 0 && ! entryUsers.compare_exchange_weak (users, users - 1))
+    while (users > 0 && !entryUsers.compare_exchange_weak (users, users - 1))
     {
     }
 }
@@ -87,7 +87,7 @@ const clap_plugin_descriptor_t& descriptor()
 
 } // namespace ag::clap
 
-extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
     CLAP_VERSION_INIT,
     ag::clap::entryInit,
     ag::clap::entryDeinit,

@@ -39,8 +39,8 @@ public:
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         ready.signal();
 
-        while (! threadShouldExit())
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
+        while (!threadShouldExit())
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
     }
 
@@ -73,7 +73,7 @@ void MessageLoop::acquire (bool hostCanPump)
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
     s.hostDriven = hostCanPump;
-    if (! s.hostDriven)
+    if (!s.hostDriven)
         s.thread = std::make_unique<LoopThread>();
 }
 
@@ -99,11 +99,11 @@ bool MessageLoop::isHostDriven()
 
 void MessageLoop::dispatchPending()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     for (int i = 0; i < 256; ++i)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
             break;
 }
 

@@ -23,7 +23,7 @@ bool validKey (int key) noexcept
 
 uint8_t velocityByte (double velocity) noexcept
 {
-    if (! std::isfinite (velocity))
+    if (!std::isfinite (velocity))
         return 100;
     // A note-on of velocity 0 would be read as a note-off, so the quietest note-on is 1.
     return (uint8_t) juce::jlimit (1, 127, (int) std::lround (velocity * 127.0));
@@ -65,14 +65,13 @@ void NoteInput::add (const clap_event_header_t& event, int sampleOffset, juce::M
             if (event.size >= sizeof (clap_event_midi_t))
                 midiEvent (reinterpret_cast<const clap_event_midi_t&> (event), sampleOffset, midi);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 void NoteInput::noteOn (const clap_event_note_t& note, int offset, juce::MidiBuffer& midi) noexcept
 {
-    if (! isOurPort (note.port_index) || ! validChannel (note.channel) || ! validKey (note.key))
+    if (!isOurPort (note.port_index) || !validChannel (note.channel) || !validKey (note.key))
         return;
 
     const uint8_t bytes[] = { (uint8_t) (0x90 | note.channel), (uint8_t) note.key, velocityByte (note.velocity) };
@@ -84,10 +83,11 @@ void NoteInput::noteOn (const clap_event_note_t& note, int offset, juce::MidiBuf
 
 void NoteInput::noteOff (const clap_event_note_t& note, int offset, juce::MidiBuffer& midi) noexcept
 {
-    if (! isOurPort (note.port_index))
+    if (!isOurPort (note.port_index))
         return;
 
-    const auto release = [&] (int channel, int key) {
+    const auto release = [&] (int channel, int key)
+    {
         const uint8_t velocity = note.header.type == CLAP_EVENT_NOTE_OFF ? velocityByte (note.velocity) : 0;
         const uint8_t bytes[] = { (uint8_t) (0x80 | channel), (uint8_t) key, velocity };
         write (bytes, 3, offset, midi);
@@ -107,14 +107,14 @@ void NoteInput::noteOff (const clap_event_note_t& note, int offset, juce::MidiBu
 
     // A note we did not see start (or one past the table) is released all the same when the
     // host names it exactly.
-    if (! releasedAny && validChannel (note.channel) && validKey (note.key))
+    if (!releasedAny && validChannel (note.channel) && validKey (note.key))
         release (note.channel, note.key);
 }
 
 void NoteInput::expression (const clap_event_note_expression_t& e, int offset, juce::MidiBuffer& midi) noexcept
 {
     // Pressure is the one expression the processor's MIDI intake has a message for.
-    if (e.expression_id != CLAP_NOTE_EXPRESSION_PRESSURE || ! isOurPort (e.port_index) || ! std::isfinite (e.value))
+    if (e.expression_id != CLAP_NOTE_EXPRESSION_PRESSURE || !isOurPort (e.port_index) || !std::isfinite (e.value))
         return;
 
     const auto amount = (uint8_t) juce::jlimit (0, 127, (int) std::lround (e.value * 127.0));

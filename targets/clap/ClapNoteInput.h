@@ -42,7 +42,7 @@ private:
     void write (const uint8_t* bytes, int size, int offset, juce::MidiBuffer& midi) noexcept;
 
     static constexpr int maxHeld = 256;
-    std::array<HeldNote, maxHeld> held {};
+    std::array<HeldNote, maxHeld> held{};
     int numHeld = 0;
 
     int usedBytes = 0;

@@ -4,9 +4,9 @@ namespace ag::clap
 {
 
 ParameterChanges::ParameterChanges (const Parameters& p)
-    : parameters (p),
-      hostKnown (new std::atomic<float>[(size_t) juce::jmax (1, p.count())]),
-      pending (new std::atomic<bool>[(size_t) juce::jmax (1, p.count())])
+    : parameters (p)
+    , hostKnown (new std::atomic<float>[(size_t) juce::jmax (1, p.count())])
+    , pending (new std::atomic<bool>[(size_t) juce::jmax (1, p.count())])
 {
     for (int i = 0; i < parameters.count(); ++i)
         pending[(size_t) i].store (false);
@@ -92,18 +92,18 @@ void ParameterChanges::wantFlush() noexcept
 
 bool ParameterChanges::emitValues (const clap_output_events_t& out) noexcept
 {
-    if (! anyPending.exchange (false))
+    if (!anyPending.exchange (false))
         return true;
 
     bool allSent = true;
     for (int i = 0; i < parameters.count(); ++i)
     {
-        if (! pending[(size_t) i].exchange (false))
+        if (!pending[(size_t) i].exchange (false))
             continue;
 
         const float value = parameters.parameterAt (i).getValue();
 
-        clap_event_param_value_t event {};
+        clap_event_param_value_t event{};
         event.header.size = sizeof (event);
         event.header.time = 0;
         event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
@@ -128,7 +128,7 @@ bool ParameterChanges::emitValues (const clap_output_events_t& out) noexcept
         }
     }
 
-    if (! allSent)
+    if (!allSent)
         anyPending.store (true);
     return allSent;
 }
@@ -143,17 +143,18 @@ void ParameterChanges::emit (const clap_output_events_t& out) noexcept
     // host recording automation sees each value inside its gesture.
     bool valuesSent = false;
     const auto scope = gestureFifo.read (gestureFifo.getNumReady());
-    const auto send = [&] (int start, int size) {
+    const auto send = [&] (int start, int size)
+    {
         for (int n = 0; n < size; ++n)
         {
             const auto g = gestures[(size_t) (start + n)];
-            if (! g.begin && ! valuesSent)
+            if (!g.begin && !valuesSent)
             {
                 emitValues (out);
                 valuesSent = true;
             }
 
-            clap_event_param_gesture_t event {};
+            clap_event_param_gesture_t event{};
             event.header.size = sizeof (event);
             event.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
             event.header.type = (uint16_t) (g.begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);

@@ -72,10 +72,10 @@ private:
     const Parameters& parameters;
     std::unique_ptr<std::atomic<float>[]> hostKnown;
     std::unique_ptr<std::atomic<bool>[]> pending;
-    std::atomic<bool> anyPending { false };
-    std::atomic<bool> flushRequested { false };
-    std::atomic<uint32_t> work { 0 };
-    std::atomic<std::thread::id> audioThread {};
+    std::atomic<bool> anyPending{ false };
+    std::atomic<bool> flushRequested{ false };
+    std::atomic<uint32_t> work{ 0 };
+    std::atomic<std::thread::id> audioThread{};
 
     struct Gesture
     {
@@ -83,8 +83,8 @@ private:
         bool begin;
     };
     static constexpr int gestureCapacity = 512;
-    juce::AbstractFifo gestureFifo { gestureCapacity };
-    std::array<Gesture, gestureCapacity> gestures {};
+    juce::AbstractFifo gestureFifo{ gestureCapacity };
+    std::array<Gesture, gestureCapacity> gestures{};
     juce::SpinLock gestureWriteLock; // producers only; the consumer never takes it
 };
 

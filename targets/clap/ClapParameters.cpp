@@ -129,16 +129,17 @@ double Parameters::plainValue (int index) const noexcept
 
 bool Parameters::toNormalised (int index, double plain, bool clamp, float& normalised) const noexcept
 {
-    if (! std::isfinite (plain))
+    if (!std::isfinite (plain))
         return false;
 
     const auto& range = entries[(size_t) index].parameter->getNormalisableRange();
     // Hosts round-trip plain values through text and doubles; a hair outside the range is still in.
     const double tolerance = 1.0e-6 * std::max (1.0, (double) (range.end - range.start));
-    if (! clamp && (plain < range.start - tolerance || plain > range.end + tolerance))
+    if (!clamp && (plain < range.start - tolerance || plain > range.end + tolerance))
         return false;
 
-    const auto snapped = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, plain));
+    const auto snapped =
+        range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, plain));
     normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (snapped));
     return true;
 }
@@ -146,7 +147,7 @@ bool Parameters::toNormalised (int index, double plain, bool clamp, float& norma
 bool Parameters::valueToText (int index, double plain, char* buffer, uint32_t capacity) const
 {
     float normalised = 0.0f;
-    if (buffer == nullptr || capacity == 0 || ! toNormalised (index, plain, false, normalised))
+    if (buffer == nullptr || capacity == 0 || !toNormalised (index, plain, false, normalised))
         return false;
 
     copyText (entries[(size_t) index].parameter->getText (normalised, (int) capacity - 1), buffer, capacity);
@@ -172,7 +173,7 @@ bool Parameters::textToValue (int index, const char* text, double& plain) const
     std::strtod (typed.toRawUTF8(), &end);
     const bool startsWithNumber = end != typed.toRawUTF8();
 
-    if (! isOwnText && ! startsWithNumber)
+    if (!isOwnText && !startsWithNumber)
         return false;
 
     plain = toPlain (index, normalised);

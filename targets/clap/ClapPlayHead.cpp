@@ -17,7 +17,7 @@ void PlayHead::setTransport (const clap_event_transport_t* t, uint32_t atSample)
 void PlayHead::seek (uint32_t sampleInBlock) noexcept
 {
     position = {};
-    if (! hasTransport)
+    if (!hasTransport)
         return;
 
     const auto flags = transport.flags;
@@ -46,8 +46,8 @@ void PlayHead::seek (uint32_t sampleInBlock) noexcept
         position.setPpqPositionOfLastBarStart (beats (transport.bar_start));
         position.setBarCount (transport.bar_number);
         if ((flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0)
-            position.setLoopPoints (juce::AudioPlayHead::LoopPoints { beats (transport.loop_start_beats),
-                                                                      beats (transport.loop_end_beats) });
+            position.setLoopPoints (juce::AudioPlayHead::LoopPoints{ beats (transport.loop_start_beats),
+                                                                     beats (transport.loop_end_beats) });
     }
 
     if ((flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) != 0)
@@ -58,7 +58,7 @@ void PlayHead::seek (uint32_t sampleInBlock) noexcept
     }
 
     if ((flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0 && transport.tsig_num > 0 && transport.tsig_denom > 0)
-        position.setTimeSignature (juce::AudioPlayHead::TimeSignature { transport.tsig_num, transport.tsig_denom });
+        position.setTimeSignature (juce::AudioPlayHead::TimeSignature{ transport.tsig_num, transport.tsig_denom });
 }
 
 } // namespace ag::clap

@@ -28,7 +28,7 @@ public:
 private:
     double sampleRate = 48000.0;
     bool hasTransport = false;
-    clap_event_transport_t transport {};
+    clap_event_transport_t transport{};
     uint32_t originSample = 0;
     PositionInfo position;
 };

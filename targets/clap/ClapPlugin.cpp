@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace ag::clap
 {
@@ -103,7 +104,7 @@ bool Plugin::init()
 
     if (hostTimers != nullptr && (hostTimers->register_timer == nullptr || hostTimers->unregister_timer == nullptr))
         hostTimers = nullptr;
-    if (hostTimers != nullptr && ! hostTimers->register_timer (host, timerPeriodMs, &timerId))
+    if (hostTimers != nullptr && !hostTimers->register_timer (host, timerPeriodMs, &timerId))
         timerId = CLAP_INVALID_ID;
 
     MessageLoop::acquire (timerId != CLAP_INVALID_ID);
@@ -116,14 +117,16 @@ bool Plugin::init()
     processor->setPlayHead (&playHead);
     parameters.build (*processor);
     changes = std::make_unique<ParameterChanges> (parameters);
-    changes->onFlushWanted = [this] {
+    changes->onFlushWanted = [this]
+    {
         // A host with several audio threads names them all; the next process sends the change.
         if (hostThreadCheck != nullptr && hostThreadCheck->is_audio_thread (host))
             return;
         if (hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (host);
     };
-    changes->onMainThreadWork = [this] {
+    changes->onMainThreadWork = [this]
+    {
         if (host->request_callback != nullptr)
             host->request_callback (host);
     };
@@ -136,8 +139,8 @@ bool Plugin::init()
 
 bool Plugin::activate (double rate, uint32_t minFrames, uint32_t maxFrames)
 {
-    if (processor == nullptr || active || ! std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6 || maxFrames == 0
-        || minFrames > maxFrames)
+    if (processor == nullptr || active || !std::isfinite (rate) || rate < 1000.0 || rate > 1.0e6 || maxFrames == 0 ||
+        minFrames > maxFrames)
         return false;
 
     sampleRate = rate;
@@ -159,7 +162,7 @@ bool Plugin::activate (double rate, uint32_t minFrames, uint32_t maxFrames)
 
 void Plugin::deactivate()
 {
-    if (processor == nullptr || ! active)
+    if (processor == nullptr || !active)
         return;
     processor->releaseResources();
     active = false;
@@ -168,7 +171,7 @@ void Plugin::deactivate()
 
 bool Plugin::startProcessing()
 {
-    if (! active)
+    if (!active)
         return false;
     processing = true;
     return true;
@@ -192,7 +195,7 @@ void Plugin::applyParameterEvent (const clap_event_param_value_t& event) noexcep
 {
     const int index = parameters.indexOf (event.param_id);
     float normalised = 0.0f;
-    if (index < 0 || ! parameters.toNormalised (index, event.value, true, normalised))
+    if (index < 0 || !parameters.toNormalised (index, event.value, true, normalised))
         return;
 
     auto& parameter = parameters.parameterAt (index);
@@ -224,7 +227,7 @@ void Plugin::renderSegment (const clap_process_t& p, uint32_t start, uint32_t en
     view.setDataToReferTo (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), 0, (int) frames);
     view.clear();
 
-    if (! processor->isSuspended())
+    if (!processor->isSuspended())
         processor->processBlock (view, midi);
 
     midi.clear();
@@ -268,7 +271,7 @@ void Plugin::renderSegment (const clap_process_t& p, uint32_t start, uint32_t en
 
 clap_process_status Plugin::process (const clap_process_t& p) noexcept
 {
-    if (processor == nullptr || ! active)
+    if (processor == nullptr || !active)
         return CLAP_PROCESS_ERROR;
 
     juce::ScopedNoDenormals noDenormals;
@@ -299,8 +302,8 @@ clap_process_status Plugin::process (const clap_process_t& p) noexcept
                 break;
 
             // Automation and tempo changes start a new sub-block at their sample.
-            const bool splits = event->space_id == CLAP_CORE_EVENT_SPACE_ID
-                                && (event->type == CLAP_EVENT_PARAM_VALUE || event->type == CLAP_EVENT_TRANSPORT);
+            const bool splits = event->space_id == CLAP_CORE_EVENT_SPACE_ID &&
+                                (event->type == CLAP_EVENT_PARAM_VALUE || event->type == CLAP_EVENT_TRANSPORT);
             if (splits && time >= start + minimumSubBlock)
             {
                 end = time;
@@ -375,7 +378,7 @@ void Plugin::onMainThread()
         // The latency may only change while inactive; an active plug-in asks for a restart.
         if (active && host->request_restart != nullptr)
             host->request_restart (host);
-        else if (! active && hostLatency != nullptr && hostLatency->changed != nullptr)
+        else if (!active && hostLatency != nullptr && hostLatency->changed != nullptr)
             hostLatency->changed (host);
     }
     if ((work & ParameterChanges::textsChanged) != 0 && hostParams != nullptr && hostParams->rescan != nullptr)
@@ -394,7 +397,7 @@ void Plugin::onTimer (clap_id id)
 //==================================================================================================
 uint32_t Plugin::audioPortCount (bool isInput) const
 {
-    return processor != nullptr && ! isInput ? 1 : 0;
+    return processor != nullptr && !isInput ? 1 : 0;
 }
 
 bool Plugin::audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const
@@ -446,7 +449,8 @@ bool Plugin::selectAudioPortsConfig (clap_id id)
     auto layout = processor->getBusesLayout();
     if (layout.outputBuses.isEmpty())
         return false;
-    layout.outputBuses.getReference (0) = id == monoConfig ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.outputBuses.getReference (0) =
+        id == monoConfig ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     return processor->setBusesLayout (layout);
 }
 
@@ -457,7 +461,7 @@ uint32_t Plugin::notePortCount (bool isInput) const
 
 bool Plugin::notePortInfo (uint32_t index, bool isInput, clap_note_port_info_t& info) const
 {
-    if (processor == nullptr || ! isInput || index != 0)
+    if (processor == nullptr || !isInput || index != 0)
         return false;
 
     info = {};
@@ -564,8 +568,12 @@ bool Plugin::loadState (const clap_istream_t& stream)
             return false;
     }
 
-    // What does not parse as the framework's state block is refused and the patch stays.
-    if (block.isEmpty() || juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) == nullptr)
+    // What does not parse as the framework's state block, or holds another root than the one this
+    // processor writes, is refused and the patch stays.
+    if (block.isEmpty() || block.getSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (xml == nullptr || xml->getTagName() != stateRootTag())
         return false;
 
     processor->setStateInformation (block.getData(), (int) block.getSize());
@@ -575,6 +583,18 @@ bool Plugin::loadState (const clap_istream_t& stream)
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
     return true;
+}
+
+juce::String Plugin::stateRootTag()
+{
+    if (rootTag.isEmpty())
+    {
+        juce::MemoryBlock own;
+        processor->getStateInformation (own);
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()))
+            rootTag = xml->getTagName();
+    }
+    return rootTag;
 }
 
 //==================================================================================================
@@ -588,7 +608,7 @@ uint32_t Plugin::tail() const
     if (processor == nullptr)
         return 0;
     const double seconds = processor->getTailLengthSeconds();
-    if (! std::isfinite (seconds) || seconds * sampleRate >= (double) INT32_MAX)
+    if (!std::isfinite (seconds) || seconds * sampleRate >= (double) INT32_MAX)
         return (uint32_t) INT32_MAX;
     return seconds > 0.0 ? (uint32_t) std::ceil (seconds * sampleRate) : 0;
 }
@@ -611,8 +631,8 @@ void Plugin::readTrackInfo()
     if (processor == nullptr || hostTrackInfo == nullptr || hostTrackInfo->get == nullptr)
         return;
 
-    clap_track_info_t info {};
-    if (! hostTrackInfo->get (host, &info))
+    clap_track_info_t info{};
+    if (!hostTrackInfo->get (host, &info))
         return;
 
     juce::AudioProcessor::TrackProperties properties;

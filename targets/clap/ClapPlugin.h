@@ -87,6 +87,10 @@ private:
     void renderSegment (const clap_process_t& process, uint32_t start, uint32_t end) noexcept;
     void readTrackInfo();
 
+    // The root element of the processor's own state block, learnt once from a block it writes.
+    juce::String stateRootTag();
+    juce::String rootTag;
+
     static constexpr uint32_t magicValue = 0x44534b4d; // "DSKM"
     uint32_t magic = magicValue;
 

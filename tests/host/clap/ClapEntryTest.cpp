@@ -22,7 +22,8 @@ TEST (ClapEntry, ExportsOnlyTheEntryWithACompatibleVersion)
 
     // The framework and our adapter stay private, so two plug-ins built on different framework
     // versions can share one host process.
-    for (const char* hidden : { "_Z18createPluginFilterv", "_ZN2ag17getParameterTableEv", "_ZN4juce14MessageManager11getInstanceEv" })
+    for (const char* hidden :
+         { "_Z18createPluginFilterv", "_ZN2ag17getParameterTableEv", "_ZN4juce14MessageManager11getInstanceEv" })
         EXPECT_EQ (dlsym (library.handle, hidden), nullptr) << hidden;
 }
 
@@ -60,7 +61,7 @@ TEST (ClapEntry, DescriptorNamesTheInstrument)
     std::vector<std::string> features;
     for (auto* f = d->features; f != nullptr && *f != nullptr; ++f)
         features.emplace_back (*f);
-    EXPECT_EQ (features, (std::vector<std::string> { "instrument", "synthesizer", "stereo" }));
+    EXPECT_EQ (features, (std::vector<std::string>{ "instrument", "synthesizer", "stereo" }));
 }
 
 TEST (ClapEntry, CreateRefusesWhatIsNotOurs)

@@ -32,7 +32,7 @@ protected:
 
     void TearDown() override { instance.reset(); }
 
-    Library library { pluginPath() };
+    Library library{ pluginPath() };
     Host host;
     std::unique_ptr<Instance> instance;
     const clap_plugin_t* plugin = nullptr;

@@ -82,7 +82,7 @@ TEST_F (ClapGui, OffersEmbeddedX11Only)
     uint32_t w = 0, h = 0;
     EXPECT_FALSE (gui->get_size (plugin, &w, &h));
     EXPECT_FALSE (gui->show (plugin));
-    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    clap_window_t window{ CLAP_WINDOW_API_X11, {} };
     window.x11 = parent;
     EXPECT_FALSE (gui->set_parent (plugin, &window));
     gui->destroy (plugin); // harmless without an editor
@@ -100,15 +100,15 @@ TEST_F (ClapGui, EmbedsSizesShowsAndDestroysTheEditor)
     EXPECT_GE (height, 100u);
     EXPECT_FALSE (gui->get_size (plugin, nullptr, &height));
 
-    clap_window_t wrongApi { "win32", {} };
+    clap_window_t wrongApi{ "win32", {} };
     wrongApi.x11 = parent;
     EXPECT_FALSE (gui->set_parent (plugin, &wrongApi));
-    clap_window_t noWindow { CLAP_WINDOW_API_X11, {} };
+    clap_window_t noWindow{ CLAP_WINDOW_API_X11, {} };
     EXPECT_FALSE (gui->set_parent (plugin, &noWindow));
     EXPECT_FALSE (gui->set_parent (plugin, nullptr));
 
     ASSERT_EQ (childCount (display, parent), 0);
-    clap_window_t window { CLAP_WINDOW_API_X11, {} };
+    clap_window_t window{ CLAP_WINDOW_API_X11, {} };
     window.x11 = parent;
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     EXPECT_TRUE (gui->show (plugin));
@@ -117,7 +117,7 @@ TEST_F (ClapGui, EmbedsSizesShowsAndDestroysTheEditor)
 
     // The current size is always accepted; other sizes only within the editor's limits.
     EXPECT_TRUE (gui->set_size (plugin, width, height));
-    clap_gui_resize_hints_t hints {};
+    clap_gui_resize_hints_t hints{};
     ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
     if (gui->can_resize (plugin))
     {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #if DUSKMOOR_HOST_HAS_X11
-    #include <X11/Xlib.h>
+#include <X11/Xlib.h>
 
 static int ignoreXError (Display*, XErrorEvent*)
 {

@@ -16,7 +16,7 @@ TEST_F (ClapLifecycle, RefusesCallsOutOfOrderOrWithBadArguments)
 {
     EXPECT_FALSE (plugin->init (plugin)) << "a second init";
 
-    clap_process_t process {};
+    clap_process_t process{};
     EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_ERROR) << "process before activate";
     EXPECT_FALSE (plugin->start_processing (plugin)) << "start_processing before activate";
 
@@ -25,9 +25,9 @@ TEST_F (ClapLifecycle, RefusesCallsOutOfOrderOrWithBadArguments)
         double rate;
         uint32_t minFrames, maxFrames;
     };
-    for (const auto& bad : { BadActivation { 0.0, 1, 512 }, BadActivation { -48000.0, 1, 512 },
-                             BadActivation { NAN, 1, 512 }, BadActivation { INFINITY, 1, 512 },
-                             BadActivation { 48000.0, 1, 0 }, BadActivation { 48000.0, 600, 512 } })
+    for (const auto& bad :
+         { BadActivation{ 0.0, 1, 512 }, BadActivation{ -48000.0, 1, 512 }, BadActivation{ NAN, 1, 512 },
+           BadActivation{ INFINITY, 1, 512 }, BadActivation{ 48000.0, 1, 0 }, BadActivation{ 48000.0, 600, 512 } })
         EXPECT_FALSE (plugin->activate (plugin, bad.rate, bad.minFrames, bad.maxFrames))
             << bad.rate << " " << bad.minFrames << ".." << bad.maxFrames;
 
@@ -47,7 +47,7 @@ TEST_F (ClapLifecycle, UnknownExtensionsAndNullPluginsAreRefused)
     // Every extension function takes the plug-in pointer first; a host passing null gets nothing.
     const auto* params = instance->params;
     EXPECT_EQ (params->count (nullptr), 0u);
-    clap_param_info_t info {};
+    clap_param_info_t info{};
     EXPECT_FALSE (params->get_info (nullptr, 0, &info));
     EXPECT_FALSE (params->get_info (plugin, 0, nullptr));
     double value = 0;
@@ -74,7 +74,7 @@ TEST_F (ClapLifecycle, OffersStereoOutputAndOneNoteInput)
     EXPECT_EQ (audio->count (plugin, true), 0u);
     ASSERT_EQ (audio->count (plugin, false), 1u);
 
-    clap_audio_port_info_t port {};
+    clap_audio_port_info_t port{};
     ASSERT_TRUE (audio->get (plugin, 0, false, &port));
     EXPECT_EQ (port.channel_count, 2u);
     EXPECT_STREQ (port.port_type, CLAP_PORT_STEREO);
@@ -88,7 +88,7 @@ TEST_F (ClapLifecycle, OffersStereoOutputAndOneNoteInput)
     ASSERT_NE (notes, nullptr);
     EXPECT_EQ (notes->count (plugin, false), 0u);
     ASSERT_EQ (notes->count (plugin, true), 1u);
-    clap_note_port_info_t notePort {};
+    clap_note_port_info_t notePort{};
     ASSERT_TRUE (notes->get (plugin, 0, true, &notePort));
     EXPECT_EQ (notePort.supported_dialects, (uint32_t) (CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI));
     EXPECT_EQ (notePort.preferred_dialect, (uint32_t) CLAP_NOTE_DIALECT_CLAP);
@@ -98,7 +98,7 @@ TEST_F (ClapLifecycle, OffersStereoOutputAndOneNoteInput)
     const auto* names = instance->extension<clap_plugin_note_name_t> (CLAP_EXT_NOTE_NAME);
     ASSERT_NE (names, nullptr);
     EXPECT_EQ (names->count (plugin), 0u);
-    clap_note_name_t name {};
+    clap_note_name_t name{};
     EXPECT_FALSE (names->get (plugin, 0, &name));
 }
 
@@ -109,13 +109,13 @@ TEST_F (ClapLifecycle, MonoOutputIsAcceptedWhenTheHostPicksIt)
     ASSERT_NE (configs, nullptr);
     ASSERT_EQ (configs->count (plugin), 2u);
 
-    clap_audio_ports_config_t mono {};
+    clap_audio_ports_config_t mono{};
     ASSERT_TRUE (configs->get (plugin, 1, &mono));
     EXPECT_EQ (mono.main_output_channel_count, 1u);
     EXPECT_FALSE (configs->select (plugin, 99));
     ASSERT_TRUE (configs->select (plugin, mono.id));
 
-    clap_audio_port_info_t port {};
+    clap_audio_port_info_t port{};
     ASSERT_TRUE (audio->get (plugin, 0, false, &port));
     EXPECT_EQ (port.channel_count, 1u);
     EXPECT_STREQ (port.port_type, CLAP_PORT_MONO);
@@ -204,7 +204,7 @@ TEST (ClapLifecycleHosts, InstancesOverlapAndGoInAnyOrder)
     first.reset();
     host.pump (second->plugin, 100);
     EXPECT_EQ (second->params->count (second->plugin), 520u);
-    const auto render = renderNotes (*second, { { 0, 64, 1.0 } }, RenderSettings {});
+    const auto render = renderNotes (*second, { { 0, 64, 1.0 } }, RenderSettings{});
     EXPECT_TRUE (render.activated);
     second.reset();
 
@@ -226,6 +226,6 @@ TEST (ClapLifecycleHosts, WorksWithoutTimerSupportButOffersNoEditor)
 
     const auto state = instance.save();
     EXPECT_FALSE (state.empty());
-    const auto render = renderNotes (instance, { { 0, 60, 1.0 } }, RenderSettings {});
+    const auto render = renderNotes (instance, { { 0, 60, 1.0 } }, RenderSettings{});
     EXPECT_TRUE (render.activated);
 }

@@ -35,15 +35,15 @@ const ExpectedParam expectedParams[] = {
 
 clap_param_info_t infoAt (const Instance& instance, uint32_t index)
 {
-    clap_param_info_t info {};
+    clap_param_info_t info{};
     EXPECT_TRUE (instance.params->get_info (instance.plugin, index, &info)) << index;
     return info;
 }
 
 std::string textOf (const Instance& instance, clap_id id, double value)
 {
-    char text[256] {};
-    if (! instance.params->value_to_text (instance.plugin, id, value, text, sizeof (text)))
+    char text[256]{};
+    if (!instance.params->value_to_text (instance.plugin, id, value, text, sizeof (text)))
         return "<refused>";
     return text;
 }
@@ -54,7 +54,7 @@ using ClapParams = ClapInstanceTest;
 TEST_F (ClapParams, ListsTheTableInOrderWithGroupsAsModules)
 {
     ASSERT_EQ (instance->params->count (plugin), 520u);
-    clap_param_info_t info {};
+    clap_param_info_t info{};
     EXPECT_FALSE (instance->params->get_info (plugin, 520, &info));
 
     for (const auto& e : expectedParams)
@@ -91,7 +91,7 @@ TEST_F (ClapParams, IdsAreUniqueAndStableAcrossVersions)
 
     // The ids are the hash of the parameter id string: hosts store automation under them, so
     // these numbers must never change.
-    EXPECT_EQ (infoAt (*instance, 0).id, 986401551u);   // oA_on
+    EXPECT_EQ (infoAt (*instance, 0).id, 986401551u);    // oA_on
     EXPECT_EQ (infoAt (*instance, 123).id, 1093136109u); // f1_type
     EXPECT_EQ (infoAt (*instance, 124).id, 443350720u);  // f1_cutoff
     EXPECT_EQ (infoAt (*instance, 248).id, 338587627u);  // m1
@@ -142,7 +142,7 @@ TEST_F (ClapParams, RefusesBadIdsValuesAndTexts)
     const auto* params = instance->params;
     const auto cutoff = infoAt (*instance, 124);
     double value = 0.0;
-    char text[64] {};
+    char text[64]{};
 
     for (clap_id bad : { CLAP_INVALID_ID, 0u, cutoff.id + 1 })
     {
@@ -182,7 +182,7 @@ TEST_F (ClapParams, FlushWhileInactiveSetsValuesAndEchoesNothing)
 
     InputEvents in;
     in.paramValue (0, cutoff.id, 1000.0);
-    in.paramValue (0, type.id, 2.4);   // stepped: snaps to 2
+    in.paramValue (0, type.id, 2.4); // stepped: snaps to 2
     in.paramValue (0, on.id, 0.0);
     in.paramValue (0, CLAP_INVALID_ID, 0.5); // unknown: ignored
     OutputEvents out;
@@ -212,41 +212,43 @@ TEST_F (ClapParams, AutomationInsideProcessTakesEffect)
     const auto master = infoAt (*instance, 263);
 
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
-    std::thread audio ([&] {
-        host.becomeAudioThread();
-        ASSERT_TRUE (plugin->start_processing (plugin));
+    std::thread audio (
+        [&]
+        {
+            host.becomeAudioThread();
+            ASSERT_TRUE (plugin->start_processing (plugin));
 
-        std::vector<float> left (512), right (512);
-        float* channels[] = { left.data(), right.data() };
-        clap_audio_buffer_t output {};
-        output.data32 = channels;
-        output.channel_count = 2;
+            std::vector<float> left (512), right (512);
+            float* channels[] = { left.data(), right.data() };
+            clap_audio_buffer_t output{};
+            output.data32 = channels;
+            output.channel_count = 2;
 
-        InputEvents in;
-        in.paramValue (0, cutoff.id, 400.0);
-        in.noteOn (10, 60, 0.9);
-        in.paramValue (100, cutoff.id, 800.0); // mid-block: a new sub-block from here
-        in.paramValue (101, cutoff.id, 900.0); // closer than a sub-block: applied with it
-        in.paramValue (511, master.id, -12.0);
-        OutputEvents out;
+            InputEvents in;
+            in.paramValue (0, cutoff.id, 400.0);
+            in.noteOn (10, 60, 0.9);
+            in.paramValue (100, cutoff.id, 800.0); // mid-block: a new sub-block from here
+            in.paramValue (101, cutoff.id, 900.0); // closer than a sub-block: applied with it
+            in.paramValue (511, master.id, -12.0);
+            OutputEvents out;
 
-        clap_process_t process {};
-        process.frames_count = 512;
-        process.audio_outputs = &output;
-        process.audio_outputs_count = 1;
-        process.in_events = in.list();
-        process.out_events = out.list();
-        EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
-        EXPECT_TRUE (out.received.empty());
+            clap_process_t process{};
+            process.frames_count = 512;
+            process.audio_outputs = &output;
+            process.audio_outputs_count = 1;
+            process.in_events = in.list();
+            process.out_events = out.list();
+            EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
+            EXPECT_TRUE (out.received.empty());
 
-        // An empty block carries changes too.
-        in.clear();
-        in.paramValue (0, cutoff.id, 1500.0);
-        process.frames_count = 0;
-        EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
+            // An empty block carries changes too.
+            in.clear();
+            in.paramValue (0, cutoff.id, 1500.0);
+            process.frames_count = 0;
+            EXPECT_EQ (plugin->process (plugin, &process), CLAP_PROCESS_CONTINUE);
 
-        plugin->stop_processing (plugin);
-    });
+            plugin->stop_processing (plugin);
+        });
     audio.join();
     host.audioThread = {};
 

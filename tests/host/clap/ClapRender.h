@@ -29,9 +29,9 @@ struct RenderSettings
     uint32_t blockSize = 512;
     uint32_t blocks = 40;
     uint32_t channels = 2;
-    std::optional<clap_event_transport_t> transport; // advanced per block while playing
+    std::optional<clap_event_transport_t> transport;  // advanced per block while playing
     std::vector<clap_event_param_value_t> automation; // header.time counts from the render's start
-    uint32_t countAllocationsFromBlock = UINT32_MAX; // process calls from this block on are watched
+    uint32_t countAllocationsFromBlock = UINT32_MAX;  // process calls from this block on are watched
 };
 
 struct Render

@@ -20,7 +20,7 @@ const Change changes[] = { { 124, 777.0 }, { 123, 3.0 }, { 0, 0.0 }, { 263, -20.
 
 clap_id idAt (const Instance& instance, uint32_t index)
 {
-    clap_param_info_t info {};
+    clap_param_info_t info{};
     instance.params->get_info (instance.plugin, index, &info);
     return info.id;
 }
@@ -43,7 +43,7 @@ void expectDefaults (const Instance& instance)
 {
     for (const auto& c : changes)
     {
-        clap_param_info_t info {};
+        clap_param_info_t info{};
         instance.params->get_info (instance.plugin, c.index, &info);
         EXPECT_NEAR (instance.value (info.id), info.default_value, 1e-3) << info.name;
     }
@@ -109,7 +109,20 @@ TEST_F (ClapState, InvalidStreamsAreRefusedAndThePatchStays)
     for (size_t i = 4; i < 8 && i < corruptSize.size(); ++i)
         corruptSize[i] = 0xff;
 
+    // A well-formed block of the framework's format whose root is not ours (another plug-in's).
+    std::vector<uint8_t> foreignRoot;
+    {
+        const std::string xml = "<OTHERSYNTH volume=\"1\"/>";
+        const uint32_t size = (uint32_t) xml.size() + 1;
+        foreignRoot = { 'V', 'C', '2', '!' };
+        for (int i = 0; i < 4; ++i)
+            foreignRoot.push_back ((uint8_t) (size >> (8 * i)));
+        foreignRoot.insert (foreignRoot.end(), xml.begin(), xml.end());
+        foreignRoot.push_back (0);
+    }
+
     const Case cases[] = {
+        { "another plug-in's state", foreignRoot, false },
         { "empty", {}, false },
         { "garbage", garbage, false },
         { "truncated", std::vector<uint8_t> (good.begin(), good.begin() + (long) good.size() / 2), false },

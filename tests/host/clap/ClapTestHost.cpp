@@ -37,7 +37,7 @@ void CLAP_ABI paramsRequestFlush (const clap_host_t* h)
     ++hostOf (h).flushRequests;
 }
 
-const clap_host_params_t hostParams { paramsRescan, paramsClear, paramsRequestFlush };
+const clap_host_params_t hostParams{ paramsRescan, paramsClear, paramsRequestFlush };
 
 void CLAP_ABI stateMarkDirty (const clap_host_t* h)
 {
@@ -45,14 +45,14 @@ void CLAP_ABI stateMarkDirty (const clap_host_t* h)
     ++hostOf (h).dirtyMarks;
 }
 
-const clap_host_state_t hostState { stateMarkDirty };
+const clap_host_state_t hostState{ stateMarkDirty };
 
 void CLAP_ABI latencyChanged (const clap_host_t* h)
 {
     checkMain (h);
 }
 
-const clap_host_latency_t hostLatency { latencyChanged };
+const clap_host_latency_t hostLatency{ latencyChanged };
 
 bool CLAP_ABI registerTimer (const clap_host_t* h, uint32_t periodMs, clap_id* id)
 {
@@ -76,7 +76,7 @@ bool CLAP_ABI unregisterTimer (const clap_host_t* h, clap_id id)
     return true;
 }
 
-const clap_host_timer_support_t hostTimers { registerTimer, unregisterTimer };
+const clap_host_timer_support_t hostTimers{ registerTimer, unregisterTimer };
 
 void CLAP_ABI guiResizeHintsChanged (const clap_host_t*) {}
 
@@ -98,7 +98,7 @@ bool CLAP_ABI guiRequestHide (const clap_host_t*)
 
 void CLAP_ABI guiClosed (const clap_host_t*, bool) {}
 
-const clap_host_gui_t hostGui { guiResizeHintsChanged, guiRequestResize, guiRequestShow, guiRequestHide, guiClosed };
+const clap_host_gui_t hostGui{ guiResizeHintsChanged, guiRequestResize, guiRequestShow, guiRequestHide, guiClosed };
 
 bool CLAP_ABI trackInfoGet (const clap_host_t* h, clap_track_info_t* info)
 {
@@ -113,7 +113,7 @@ bool CLAP_ABI trackInfoGet (const clap_host_t* h, clap_track_info_t* info)
     return true;
 }
 
-const clap_host_track_info_t hostTrackInfo { trackInfoGet };
+const clap_host_track_info_t hostTrackInfo{ trackInfoGet };
 
 bool CLAP_ABI isMainThread (const clap_host_t* h)
 {
@@ -125,7 +125,7 @@ bool CLAP_ABI isAudioThread (const clap_host_t* h)
     return std::this_thread::get_id() == hostOf (h).audioThread;
 }
 
-const clap_host_thread_check_t hostThreadCheck { isMainThread, isAudioThread };
+const clap_host_thread_check_t hostThreadCheck{ isMainThread, isAudioThread };
 
 bool CLAP_ABI audioPortsRescanFlagSupported (const clap_host_t*, uint32_t)
 {
@@ -137,7 +137,7 @@ void CLAP_ABI audioPortsRescan (const clap_host_t* h, uint32_t)
     checkMain (h);
 }
 
-const clap_host_audio_ports_t hostAudioPorts { audioPortsRescanFlagSupported, audioPortsRescan };
+const clap_host_audio_ports_t hostAudioPorts{ audioPortsRescanFlagSupported, audioPortsRescan };
 
 const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id)
 {
@@ -227,8 +227,9 @@ Host::Host (HostOptions o) : options (o)
 void Host::pump (const clap_plugin_t* plugin, int milliseconds)
 {
     const auto* timerExt =
-        plugin != nullptr ? static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT))
-                          : nullptr;
+        plugin != nullptr
+            ? static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT))
+            : nullptr;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
     do
     {
@@ -245,10 +246,10 @@ void Host::pump (const clap_plugin_t* plugin, int milliseconds)
 InputEvents::InputEvents()
 {
     events.ctx = this;
-    events.size = [] (const clap_input_events_t* list) -> uint32_t {
-        return (uint32_t) static_cast<const InputEvents*> (list->ctx)->storage.size();
-    };
-    events.get = [] (const clap_input_events_t* list, uint32_t index) -> const clap_event_header_t* {
+    events.size = [] (const clap_input_events_t* list) -> uint32_t
+    { return (uint32_t) static_cast<const InputEvents*> (list->ctx)->storage.size(); };
+    events.get = [] (const clap_input_events_t* list, uint32_t index) -> const clap_event_header_t*
+    {
         const auto& storage = static_cast<const InputEvents*> (list->ctx)->storage;
         return index < storage.size() ? &storage[index].header : nullptr;
     };
@@ -256,7 +257,7 @@ InputEvents::InputEvents()
 
 void InputEvents::add (const clap_event_header_t& event)
 {
-    Slot slot {};
+    Slot slot{};
     std::memcpy (slot.bytes, &event, std::min<size_t> (event.size, sizeof (slot.bytes)));
     storage.push_back (slot);
 }
@@ -265,7 +266,7 @@ namespace
 {
 clap_event_header_t header (uint32_t size, uint32_t time, uint16_t type)
 {
-    clap_event_header_t h {};
+    clap_event_header_t h{};
     h.size = size;
     h.time = time;
     h.space_id = CLAP_CORE_EVENT_SPACE_ID;
@@ -277,7 +278,7 @@ clap_event_header_t header (uint32_t size, uint32_t time, uint16_t type)
 
 void InputEvents::noteOn (uint32_t time, int16_t key, double velocity, int32_t noteId, int16_t channel)
 {
-    clap_event_note_t e {};
+    clap_event_note_t e{};
     e.header = header (sizeof (e), time, CLAP_EVENT_NOTE_ON);
     e.note_id = noteId;
     e.port_index = 0;
@@ -289,7 +290,7 @@ void InputEvents::noteOn (uint32_t time, int16_t key, double velocity, int32_t n
 
 void InputEvents::noteOff (uint32_t time, int16_t key, int32_t noteId, int16_t channel)
 {
-    clap_event_note_t e {};
+    clap_event_note_t e{};
     e.header = header (sizeof (e), time, CLAP_EVENT_NOTE_OFF);
     e.note_id = noteId;
     e.port_index = 0;
@@ -301,7 +302,7 @@ void InputEvents::noteOff (uint32_t time, int16_t key, int32_t noteId, int16_t c
 
 void InputEvents::midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t data2)
 {
-    clap_event_midi_t e {};
+    clap_event_midi_t e{};
     e.header = header (sizeof (e), time, CLAP_EVENT_MIDI);
     e.port_index = 0;
     e.data[0] = status;
@@ -312,7 +313,7 @@ void InputEvents::midi (uint32_t time, uint8_t status, uint8_t data1, uint8_t da
 
 void InputEvents::paramValue (uint32_t time, clap_id id, double value)
 {
-    clap_event_param_value_t e {};
+    clap_event_param_value_t e{};
     e.header = header (sizeof (e), time, CLAP_EVENT_PARAM_VALUE);
     e.param_id = id;
     e.cookie = nullptr;
@@ -327,19 +328,20 @@ void InputEvents::paramValue (uint32_t time, clap_id id, double value)
 OutputEvents::OutputEvents()
 {
     events.ctx = this;
-    events.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event) -> bool {
+    events.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event) -> bool
+    {
         auto& self = *static_cast<OutputEvents*> (list->ctx);
         if (self.refuse || event == nullptr)
             return false;
-        Event e { event->type, CLAP_INVALID_ID, 0.0 };
+        Event e{ event->type, CLAP_INVALID_ID, 0.0 };
         if (event->type == CLAP_EVENT_PARAM_VALUE && event->size >= sizeof (clap_event_param_value_t))
         {
             const auto& p = *reinterpret_cast<const clap_event_param_value_t*> (event);
             e.paramId = p.param_id;
             e.value = p.value;
         }
-        else if ((event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END)
-                 && event->size >= sizeof (clap_event_param_gesture_t))
+        else if ((event->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event->type == CLAP_EVENT_PARAM_GESTURE_END) &&
+                 event->size >= sizeof (clap_event_param_gesture_t))
         {
             e.paramId = reinterpret_cast<const clap_event_param_gesture_t*> (event)->param_id;
         }
@@ -352,7 +354,8 @@ OutputEvents::OutputEvents()
 OutputStream::OutputStream (size_t c, bool f) : chunk (c), failing (f)
 {
     s.ctx = this;
-    s.write = [] (const clap_ostream_t* stream, const void* buffer, uint64_t size) -> int64_t {
+    s.write = [] (const clap_ostream_t* stream, const void* buffer, uint64_t size) -> int64_t
+    {
         auto& self = *static_cast<OutputStream*> (stream->ctx);
         if (self.failing)
             return -1;
@@ -363,10 +366,12 @@ OutputStream::OutputStream (size_t c, bool f) : chunk (c), failing (f)
     };
 }
 
-InputStream::InputStream (std::vector<uint8_t> bytes, size_t c, bool f) : data (std::move (bytes)), chunk (c), failing (f)
+InputStream::InputStream (std::vector<uint8_t> bytes, size_t c, bool f)
+    : data (std::move (bytes)), chunk (c), failing (f)
 {
     s.ctx = this;
-    s.read = [] (const clap_istream_t* stream, void* buffer, uint64_t size) -> int64_t {
+    s.read = [] (const clap_istream_t* stream, void* buffer, uint64_t size) -> int64_t
+    {
         auto& self = *static_cast<InputStream*> (stream->ctx);
         if (self.failing)
             return -1;
@@ -392,7 +397,7 @@ Instance::~Instance()
 
 bool Instance::init()
 {
-    if (plugin == nullptr || ! plugin->init (plugin))
+    if (plugin == nullptr || !plugin->init (plugin))
         return false;
     params = extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
     state = extension<clap_plugin_state_t> (CLAP_EXT_STATE);
@@ -404,7 +409,7 @@ int Instance::paramIndex (const std::string& name) const
     const uint32_t count = params->count (plugin);
     for (uint32_t i = 0; i < count; ++i)
     {
-        clap_param_info_t info {};
+        clap_param_info_t info{};
         if (params->get_info (plugin, i, &info) && name == info.name)
             return (int) i;
     }
@@ -414,8 +419,8 @@ int Instance::paramIndex (const std::string& name) const
 clap_id Instance::paramId (const std::string& name) const
 {
     const int index = paramIndex (name);
-    clap_param_info_t info {};
-    if (index < 0 || ! params->get_info (plugin, (uint32_t) index, &info))
+    clap_param_info_t info{};
+    if (index < 0 || !params->get_info (plugin, (uint32_t) index, &info))
         return CLAP_INVALID_ID;
     return info.id;
 }
@@ -430,7 +435,7 @@ double Instance::value (clap_id id) const
 std::vector<uint8_t> Instance::save() const
 {
     OutputStream out;
-    if (! state->save (plugin, out.stream()))
+    if (!state->save (plugin, out.stream()))
         return {};
     return out.data;
 }

@@ -60,7 +60,7 @@ public:
 
     HostOptions options;
     std::thread::id mainThread = std::this_thread::get_id();
-    std::thread::id audioThread {};
+    std::thread::id audioThread{};
 
     struct Timer
     {
@@ -70,18 +70,18 @@ public:
     std::vector<Timer> timers;
     clap_id nextTimerId = 7;
 
-    std::atomic<int> flushRequests { 0 };
-    std::atomic<int> callbackRequests { 0 };
-    std::atomic<int> restartRequests { 0 };
-    std::atomic<int> processRequests { 0 };
-    std::atomic<int> dirtyMarks { 0 };
-    std::atomic<int> resizeRequests { 0 };
-    std::atomic<int> trackInfoReads { 0 };
-    std::atomic<int> mainThreadViolations { 0 };
+    std::atomic<int> flushRequests{ 0 };
+    std::atomic<int> callbackRequests{ 0 };
+    std::atomic<int> restartRequests{ 0 };
+    std::atomic<int> processRequests{ 0 };
+    std::atomic<int> dirtyMarks{ 0 };
+    std::atomic<int> resizeRequests{ 0 };
+    std::atomic<int> trackInfoReads{ 0 };
+    std::atomic<int> mainThreadViolations{ 0 };
     std::vector<uint32_t> rescans;
 
 private:
-    clap_host_t host {};
+    clap_host_t host{};
     bool callbackPending = false;
 };
 
@@ -112,7 +112,7 @@ private:
         unsigned char bytes[128];
     };
     std::vector<Slot> storage;
-    clap_input_events_t events {};
+    clap_input_events_t events{};
 };
 
 // Collects what the plug-in pushes; can refuse everything to model a full queue.
@@ -133,7 +133,7 @@ public:
     const clap_output_events_t* list() const { return &events; }
 
 private:
-    clap_output_events_t events {};
+    clap_output_events_t events{};
 };
 
 // Memory streams that move at most chunk bytes per call, as slow hosts' streams do.
@@ -147,7 +147,7 @@ public:
     const clap_ostream_t* stream() const { return &s; }
 
 private:
-    clap_ostream_t s {};
+    clap_ostream_t s{};
 };
 
 class InputStream
@@ -161,7 +161,7 @@ public:
     const clap_istream_t* stream() const { return &s; }
 
 private:
-    clap_istream_t s {};
+    clap_istream_t s{};
 };
 
 //==================================================================================================

@@ -12,7 +12,7 @@ namespace
 {
 clap_event_note_t note (uint16_t type, int32_t id, int16_t channel, int16_t key, double velocity = 0.8)
 {
-    clap_event_note_t e {};
+    clap_event_note_t e{};
     e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
     e.note_id = id;
     e.port_index = 0;
@@ -24,7 +24,7 @@ clap_event_note_t note (uint16_t type, int32_t id, int16_t channel, int16_t key,
 
 clap_event_midi_t midi (uint8_t a, uint8_t b, uint8_t c, uint16_t port = 0)
 {
-    clap_event_midi_t e {};
+    clap_event_midi_t e{};
     e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0 };
     e.port_index = port;
     e.data[0] = a;
@@ -42,13 +42,13 @@ std::vector<std::string> describe (const juce::MidiBuffer& buffer)
         const auto msg = m.getMessage();
         std::string s;
         if (msg.isNoteOn())
-            s = "on " + std::to_string (msg.getChannel() - 1) + " " + std::to_string (msg.getNoteNumber()) + " "
-                + std::to_string (msg.getVelocity());
+            s = "on " + std::to_string (msg.getChannel() - 1) + " " + std::to_string (msg.getNoteNumber()) + " " +
+                std::to_string (msg.getVelocity());
         else if (msg.isNoteOff())
             s = "off " + std::to_string (msg.getChannel() - 1) + " " + std::to_string (msg.getNoteNumber());
         else if (msg.isAftertouch())
-            s = "at " + std::to_string (msg.getChannel() - 1) + " " + std::to_string (msg.getNoteNumber()) + " "
-                + std::to_string (msg.getAfterTouchValue());
+            s = "at " + std::to_string (msg.getChannel() - 1) + " " + std::to_string (msg.getNoteNumber()) + " " +
+                std::to_string (msg.getAfterTouchValue());
         else
             s = "other";
         out.push_back (s + " @" + std::to_string (m.samplePosition));
@@ -77,7 +77,7 @@ TEST_F (NoteInputTest, NotesBecomeMidiAtTheirOffsets)
     add (note (CLAP_EVENT_NOTE_ON, 1, 0, 60, 0.8).header, 3);
     add (note (CLAP_EVENT_NOTE_ON, 2, 5, 64, 0.0).header, 4); // velocity 0 stays a note-on
     add (note (CLAP_EVENT_NOTE_OFF, 1, 0, 60).header, 10);
-    EXPECT_EQ (describe (buffer), (std::vector<std::string> { "on 0 60 102 @3", "on 5 64 1 @4", "off 0 60 @10" }));
+    EXPECT_EQ (describe (buffer), (std::vector<std::string>{ "on 0 60 102 @3", "on 5 64 1 @4", "off 0 60 @10" }));
 }
 
 TEST_F (NoteInputTest, WildcardsReleaseEveryMatchingNote)
@@ -91,15 +91,15 @@ TEST_F (NoteInputTest, WildcardsReleaseEveryMatchingNote)
     add (note (CLAP_EVENT_NOTE_OFF, -1, -1, 60).header); // key 60 on any channel
     auto released = describe (buffer);
     std::sort (released.begin(), released.end());
-    EXPECT_EQ (released, (std::vector<std::string> { "off 0 60 @0", "off 2 60 @0" }));
+    EXPECT_EQ (released, (std::vector<std::string>{ "off 0 60 @0", "off 2 60 @0" }));
 
     buffer.clear();
     add (note (CLAP_EVENT_NOTE_CHOKE, 4, -1, -1).header); // by note id alone
-    EXPECT_EQ (describe (buffer), (std::vector<std::string> { "off 3 67 @0" }));
+    EXPECT_EQ (describe (buffer), (std::vector<std::string>{ "off 3 67 @0" }));
 
     buffer.clear();
     add (note (CLAP_EVENT_NOTE_OFF, -1, -1, -1).header); // whatever is left
-    EXPECT_EQ (describe (buffer), (std::vector<std::string> { "off 0 64 @0" }));
+    EXPECT_EQ (describe (buffer), (std::vector<std::string>{ "off 0 64 @0" }));
 
     buffer.clear();
     add (note (CLAP_EVENT_NOTE_OFF, -1, -1, -1).header); // nothing held: nothing sent
@@ -111,7 +111,7 @@ TEST_F (NoteInputTest, PressureReachesTheHeldNote)
     add (note (CLAP_EVENT_NOTE_ON, 9, 1, 64).header);
     buffer.clear();
 
-    clap_event_note_expression_t e {};
+    clap_event_note_expression_t e{};
     e.header = { sizeof (e), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_EXPRESSION, 0 };
     e.expression_id = CLAP_NOTE_EXPRESSION_PRESSURE;
     e.note_id = 9;
@@ -122,7 +122,7 @@ TEST_F (NoteInputTest, PressureReachesTheHeldNote)
     add (e.header);
     e.expression_id = CLAP_NOTE_EXPRESSION_TUNING; // no MIDI counterpart
     add (e.header);
-    EXPECT_EQ (describe (buffer), (std::vector<std::string> { "at 1 64 64 @0" }));
+    EXPECT_EQ (describe (buffer), (std::vector<std::string>{ "at 1 64 64 @0" }));
 }
 
 TEST_F (NoteInputTest, MalformedEventsAreDropped)
@@ -155,5 +155,5 @@ TEST_F (NoteInputTest, MalformedEventsAreDropped)
 
     add (midi (0x91, 60, 100).header, 7);
     add (midi (0x81, 60, 0).header, 8);
-    EXPECT_EQ (describe (buffer), (std::vector<std::string> { "on 1 60 100 @7", "off 1 60 @8" }));
+    EXPECT_EQ (describe (buffer), (std::vector<std::string>{ "on 1 60 100 @7", "off 1 60 @8" }));
 }

@@ -1,8 +1,8 @@
 // The way back to the host: changes the plug-in makes itself reach the host as parameter events
 // inside their gestures, while the host's own changes are never echoed.
 
-#include "AdapterTestProcessor.h"
 #include "ClapParameterChanges.h"
+#include "AdapterTestProcessor.h"
 #include "ClapParameters.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +25,16 @@ struct Sink
 {
     std::vector<Received> events;
     int refuseFirst = 0;
-    clap_output_events_t list { this, [] (const clap_output_events_t* l, const clap_event_header_t* e) -> bool {
+    clap_output_events_t list{ this,
+                               [] (const clap_output_events_t* l, const clap_event_header_t* e) -> bool
+                               {
                                    auto& self = *static_cast<Sink*> (l->ctx);
                                    if (self.refuseFirst > 0)
                                    {
                                        --self.refuseFirst;
                                        return false;
                                    }
-                                   Received r { e->type, CLAP_INVALID_ID, 0.0 };
+                                   Received r{ e->type, CLAP_INVALID_ID, 0.0 };
                                    if (e->type == CLAP_EVENT_PARAM_VALUE)
                                    {
                                        r.id = reinterpret_cast<const clap_event_param_value_t*> (e)->param_id;
@@ -149,10 +151,12 @@ TEST_F (ParameterChangesTest, RefusedEventsStayPending)
 
 TEST_F (ParameterChangesTest, ChangesOnTheAudioThreadWaitForProcessWithoutAFlushRequest)
 {
-    std::thread audio ([&] {
-        changes->setAudioThread();
-        processor.cutoff->setValueNotifyingHost (0.7f);
-    });
+    std::thread audio (
+        [&]
+        {
+            changes->setAudioThread();
+            processor.cutoff->setValueNotifyingHost (0.7f);
+        });
     audio.join();
     EXPECT_EQ (flushRequests, 0);
 
@@ -191,9 +195,10 @@ TEST (ClapParametersMapping, IdsLookUpAndValuesConvert)
     EXPECT_FLOAT_EQ (n, 1.0f);
     EXPECT_FALSE (parameters.toNormalised (0, NAN, true, n));
 
-    clap_param_info_t info {};
+    clap_param_info_t info{};
     ASSERT_TRUE (parameters.fillInfo (2, info));
-    EXPECT_EQ (info.flags & (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM), (uint32_t) (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM));
+    EXPECT_EQ (info.flags & (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM),
+               (uint32_t) (CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM));
     EXPECT_EQ (info.max_value, 2.0);
     EXPECT_STREQ (info.module, "") << "not in the instrument's table";
 

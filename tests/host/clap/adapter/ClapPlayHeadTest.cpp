@@ -9,10 +9,10 @@ namespace
 {
 clap_event_transport_t transport (double bpm, double beat, bool playing)
 {
-    clap_event_transport_t t {};
+    clap_event_transport_t t{};
     t.header = { sizeof (t), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
-    t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
-              | (playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
+    t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+              (playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
     t.tempo = bpm;
     t.song_pos_beats = (clap_beattime) (beat * (double) CLAP_BEATTIME_FACTOR);
     t.tsig_num = 7;
