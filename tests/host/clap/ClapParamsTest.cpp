@@ -256,3 +256,54 @@ TEST_F (ClapParams, AutomationInsideProcessTakesEffect)
     EXPECT_NEAR (instance->value (master.id), -12.0, 1e-3);
     plugin->deactivate (plugin);
 }
+
+TEST (ClapParamsLinked, AChangeThePluginMakesItselfReachesItsHostInsideAGesture)
+{
+    // Two linked instances share the key: the host sets it on one, and the other adopts it on its
+    // own (a change no host made). That one must ask its host for a flush and report the new value
+    // framed by a gesture; the first must not echo its host's own change.
+    Library library (pluginPath());
+    ASSERT_TRUE (library.isLoaded()) << library.error;
+    Host hostA, hostB;
+    Instance a (library, hostA), b (library, hostB);
+    ASSERT_TRUE (a.init());
+    ASSERT_TRUE (b.init());
+
+    const auto key = infoAt (a, 284);
+    ASSERT_STREQ (key.name, "Key Key");
+    ASSERT_EQ (infoAt (b, 284).id, key.id) << "ids do not depend on the instance";
+    const double newKey = b.value (key.id) == 4.0 ? 7.0 : 4.0;
+
+    InputEvents in;
+    in.paramValue (0, key.id, newKey);
+    a.params->flush (a.plugin, in.list(), nullptr);
+
+    for (int i = 0; i < 80 && hostB.flushRequests.load() == 0; ++i)
+    {
+        hostA.pump (a.plugin, 25);
+        hostB.pump (b.plugin, 25);
+    }
+    ASSERT_GT (hostB.flushRequests.load(), 0) << "the adopting instance never asked for a flush";
+    EXPECT_EQ (b.value (key.id), newKey);
+
+    OutputEvents out;
+    b.params->flush (b.plugin, nullptr, out.list());
+    std::vector<uint16_t> keyEvents;
+    for (const auto& e : out.received)
+        if (e.paramId == key.id)
+        {
+            keyEvents.push_back (e.type);
+            if (e.type == CLAP_EVENT_PARAM_VALUE)
+            {
+                EXPECT_EQ (e.value, newKey);
+            }
+        }
+    EXPECT_EQ (keyEvents, (std::vector<uint16_t>{ CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
+                                                  CLAP_EVENT_PARAM_GESTURE_END }));
+
+    OutputEvents fromA;
+    a.params->flush (a.plugin, nullptr, fromA.list());
+    for (const auto& e : fromA.received)
+        EXPECT_NE (e.paramId, key.id) << "the host's own change came back";
+    EXPECT_EQ (hostA.mainThreadViolations.load() + hostB.mainThreadViolations.load(), 0);
+}
