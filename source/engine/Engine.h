@@ -1,33 +1,80 @@
 #pragma once
 
-// Stand-in: the synthesizer engine with its real outer interface. It renders silence until the
-// engine core, voices and racks are built.
+// One synthesizer instance: sixteen voices, three effect racks, ten global LFOs, the modulation
+// matrix, the groove gate, the master level and the output limiter.
+//
+// Threads: the owner constructs and prepares the engine, sets patternData once, and then calls
+// render on one thread at a time (the audio thread, or a bounce's worker). sampleSlots are swapped
+// by the owner between renders on that same thread. The editor only reads lfoDisplay and
+// sequencerStep, which are relaxed atomics. render never allocates, locks or waits: every buffer
+// and list it touches is sized in the constructor or in prepare.
 
 #include "EffectsRack.h"
+#include "EngineKeyList.h"
+#include "Lfo.h"
+#include "ModSources.h"
+#include "ParameterSnapshot.h"
 #include "PatternData.h"
 #include "SampleSlot.h"
 #include "Transport.h"
+#include "Voice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ag
 {
+
+struct ParameterTable;
+
+constexpr int kNumVoices = 16;
+
+// The groove gate's sixteen-step patterns ('x' open, '.' closed), indexed by `gate_pat`.
+inline constexpr std::array<const char*, 8> groovePatterns {
+    "xxxxxxxxxxxxxxxx", ".x.x.x.x.x.x.x.x", "x.xx.xx.x.xx.xx.", "x.xxx.xxx.xxx.xx",
+    "x..x..x...x.x..x", "xxx.xxx.x.x.xxxx", "x.x..x.x.xx..x.x", "xxxxxxxx........"
+};
+
+// Length of one gate step in beats, indexed by `gate_rate`: 1/8, 1/16, 1/32.
+inline constexpr std::array<double, 3> gateRates { 0.5, 0.25, 0.125 };
+
+// Step length in beats of the arpeggiator and sequencer, indexed by `arp_rate` / `seq_rate`.
+inline constexpr std::array<double, 6> stepRates { 1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0 };
 
 class Engine
 {
 public:
     Engine();
+    ~Engine();
 
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
+
+    // Allocates; call before the first render and whenever the rate or block size changes.
     void prepare (double sampleRate, int maxBlockSize);
+    // Silences every voice and rack at once and forgets the held keys.
     void reset();
+    // Renders out.getNumSamples() samples from the block's MIDI, the 520 parameter values at
+    // snapshot and the block's timing.
     void render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, const float* snapshot,
                  const Transport& transport);
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getMaxBlock() const noexcept { return maxBlock; }
+
+    // For inspection by the owner's tests and displays; not for use while a render runs.
+    const Voice& getVoice (int index) const noexcept { return voices[index]; }
+    int countActiveVoices() const noexcept;
+
+    // The matrix: out must already hold a copy of raw; only modulated slots change. When
+    // touchedSlots is given it receives the slots written (at most sixteen).
+    void applyModMatrix (const float* rawValues, float* out, const float* sourceValues,
+                         int* touchedSlots = nullptr, int* numTouched = nullptr) const noexcept;
 
     const PatternData* patternData = nullptr;
     EffectsRack racks[3];
@@ -36,8 +83,107 @@ public:
     std::shared_ptr<SampleSlot> sampleSlots[3];
 
 private:
+    // MIDI intake (EngineMidi.cpp), read from the raw bytes.
+    void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
+
+    // Notes and voices (VoiceAllocation.cpp).
+    void handleNoteOn (int note, float velocity) noexcept;
+    void handleNoteOff (int note) noexcept;
+    void noteOn (int note, float velocity, bool allowLegato) noexcept;
+    int snapToScale (int note) const noexcept;
+    void startVoice (Voice& voice, int note, float velocity, bool retrigger) noexcept;
+    void releaseNote (int key) noexcept;
+    void releasePlayerNotes() noexcept;
+
+    // Modulation (ModMatrix.cpp).
+    void updateGlobalModulation (int offset, int numSamples) noexcept;
+    void updateVoiceModulation (Voice& voice, int numSamples) noexcept;
+    void collectVoiceSources (const Voice& voice, float* vs) const noexcept;
+    void applyVoiceMatrix (Voice& voice, const float* vs) noexcept;
+    bool mpeAppliesTo (const Voice& voice) const noexcept;
+
+    // The voice's per-sub-block source setup after its modulation (oscillator increments and
+    // gains, sub and noise gains, filter coefficients), then one voice's share of the buses
+    // (VoiceRender.cpp).
+    void setupVoiceSources (Voice& voice, int numSamples) noexcept;
+    void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
+
+    // Arpeggiator and sequencer (ArpSequencer.cpp).
+    void advanceArpAndSequencer (int offset) noexcept;
+    int samplesToNextStep (int offset) const noexcept;
+    void startArpClock() noexcept;
+    void startSequencerClock() noexcept;
+    void anchorPlayerClock (double rate, int& step, double& nextBeat) noexcept;
+    void advanceArpeggiator (double beat) noexcept;
+    void advanceSequencer (double beat) noexcept;
+    bool arpeggiatorRuns() const noexcept;
+    bool sequencerRuns() const noexcept;
+
+    void runGrooveGate (int index, int numSamples) noexcept;
+    void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
+
+    const ParameterTable* table = nullptr;
     double sampleRate = 48000.0;
     int maxBlock = 512;
+    std::unique_ptr<Voice[]> voices;
+    uint64_t voiceCounter = 0;
+
+    float raw[kNumParameters] {};
+    float global[kNumParameters] {};
+    uint64_t rawVersion = 1; // bumped whenever a block's snapshot differs from the last
+    uint64_t globalRawVersion = 0;
+    int globalModulated[16] {};
+    int numGlobalModulated = 0;
+
+    Lfo lfos[10];
+    float sources[ModSources::count] {};
+
+    float modWheel = 0.0f;
+    float aftertouch = 0.0f;
+    float pitchBend = 0.0f;
+    float lastVelocity = 0.8f;
+    float lastNote = 60.0f;
+    int lastVoice = -1;
+    int lastChannel = 1;
+    float mpeBend[17] {};
+    float mpePressure[17] {};
+    float mpeSlide[17] {};
+
+    KeyList<128> heldNotes;
+    KeyList<128> playedOrder;
+    KeyList<128> monoStack;
+
+    double chunkStartBeat = 0.0;
+    double beatsPerSample = 0.0;
+    double freeRunBeat = 0.0;
+    bool playing = false;
+
+    bool arpWasOn = false;
+    int arpStep = 0;
+    int arpIndex = 0;
+    double nextArpBeat = 0.0;
+    double arpNoteOffBeat = -1.0;
+    KeyList<512> arpNotes;
+    bool seqWasOn = false;
+    int seqStep = 0;
+    double nextSeqBeat = 0.0;
+    double seqNoteOffBeat = -1.0;
+    int seqNote = -1;
+    int seqRoot = -1;
+    float seqModA = 0.0f, seqModB = 0.0f, seqVelocity = 0.0f;
+
+    // The players' own clock bookkeeping: the sub-block being rendered (so a clock starts at the
+    // key's sample), the step length each player last scheduled with, and the last beat seen (so
+    // a backward host jump is noticed).
+    int subBlockOffset = 0;
+    double arpRateBeats = 0.0;
+    double seqRateBeats = 0.0;
+    double lastPlayerBeat = 0.0;
+    KeyList<512> arpList; // scratch: held keys over up to four octaves, Up & Down included
+
+    float gateLevel = 1.0f;
+    std::vector<float> buses[6];
+    uint32_t arpRandom = 4242;
 };
 
 } // namespace ag

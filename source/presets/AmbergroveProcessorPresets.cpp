@@ -1,7 +1,8 @@
 // The processor's whole-patch operations: reset, factory presets and the init patch. They run on
-// the caller's thread (the message thread, or a host thread for a program change that arrives
-// while no message loop is current) and write parameters through the framework's parameter
-// objects, so the audio thread picks the values up with its next snapshot.
+// the message thread (a host's program change is posted there); only the constructor's init patch
+// may run on whichever thread builds the processor, before anything else can read it. Parameters
+// are written through the framework's parameter objects, so the audio thread picks the values up
+// with its next snapshot.
 
 #include "../processor/AmbergroveProcessor.h"
 #include "FactoryPresets.h"
@@ -62,6 +63,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     const auto& presets = ag::factoryPresets();
     if (index < 0 || index >= (int) presets.size())
         return;
+
+    // Sample slots, macro labels and the preset name belong to the message thread, which the
+    // editor reads them on; a host's program change is posted there by setCurrentProgram.
+    jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+             || juce::MessageManager::existsAndIsCurrentThread());
 
     resetPatch();
 

@@ -87,8 +87,12 @@ void AmbergroveProcessor::setStateInformation (const void* data, int sizeInBytes
         }
     }
 
-    // A restored state starts a new undo history: reset it here once the history offers that
-    // (at once on the message thread, else through its reset request).
+    // A restored state starts a new undo history: at once on the message thread, else through
+    // the request the history's next tick honours.
+    if (isMessageThread())
+        history.reset();
+    else
+        history.resetRequested.store (true);
 
     if (! extra.isValid())
         return;

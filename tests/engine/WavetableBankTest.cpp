@@ -8,34 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
-
-// Counts allocations made by the calling thread. Weak, so a counting allocator defined elsewhere in
-// the test program takes precedence; the test below checks that counting works before relying on it.
-namespace ag::test
-{
-thread_local long allocationsOnThisThread = 0;
-}
-
-__attribute__ ((weak)) void* operator new (std::size_t size)
-{
-    ++ag::test::allocationsOnThisThread;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-__attribute__ ((weak)) void* operator new[] (std::size_t size)
-{
-    ++ag::test::allocationsOnThisThread;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
 
 namespace ag
 {
@@ -293,14 +272,7 @@ TEST_F (WavetableBank, LookupsNeverAllocate)
 {
     BankRef ref;
 
-    const long probe = test::allocationsOnThisThread;
-    static int* volatile sink = nullptr;
-    sink = new int (1);
-    delete sink;
-    if (test::allocationsOnThisThread == probe)
-        GTEST_SKIP() << "another allocator replacement is in use; allocations cannot be counted here";
-
-    const long before = test::allocationsOnThisThread;
+    test::AllocationScope scope;
     for (int i = 0; i < 1000; ++i)
     {
         getWavetable (0);
@@ -309,7 +281,7 @@ TEST_F (WavetableBank, LookupsNeverAllocate)
         getWavetable (500);
         isWavetableReady (3);
     }
-    EXPECT_EQ (test::allocationsOnThisThread, before);
+    EXPECT_EQ (scope.count(), 0);
 }
 
 } // namespace

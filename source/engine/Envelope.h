@@ -1,0 +1,52 @@
+#pragma once
+
+// One envelope: attack, hold, decay, sustain, release, with a curve that bends all slopes.
+// A plain value type; the voice owns four (Env 1 is the amplitude envelope, ticked every sample,
+// Env 2 to 4 once per sub-block). Audio thread only.
+
+namespace ag
+{
+
+// The exponents one curve setting gives, computed once per sub-block rather than per sample.
+// power = 2^(1.5 x curve + 1): curve -1 gives 2^-0.5, 0 gives 2, +1 gives 2^2.5. Attack rises with
+// time^(1 / sqrt power); decay and release fall with (1 - time)^power.
+struct EnvelopeCurve
+{
+    float power = 2.0f;
+    float attackExponent = 0.70710678f;
+
+    static EnvelopeCurve fromCurve (float curve) noexcept;
+};
+
+struct Envelope
+{
+    enum Stage : int
+    {
+        idle = 0,
+        attack,
+        hold,
+        decay,
+        sustain,
+        release
+    };
+
+    int stage = idle;
+    float level = 0.0f;
+    float time = 0.0f; // 0..1 through attack, decay and release; seconds through hold
+    float startLevel = 0.0f;
+
+    // params: a, h, d, s, r (seconds, sustain 0..1) and curve (-1..+1), the snapshot's order.
+    // Returns the new level.
+    float tick (const float* params, float dt) noexcept;
+    float tick (const float* params, float dt, const EnvelopeCurve& curve) noexcept;
+
+    // Attack from wherever the level stands, so a sounding voice does not click back to zero.
+    void start() noexcept;
+    // Release from the current level; an idle envelope stays idle.
+    void startRelease() noexcept;
+    void silence() noexcept;
+
+    bool isIdle() const noexcept { return stage == idle; }
+};
+
+} // namespace ag

@@ -1,0 +1,263 @@
+// Control-rate modulation: the global and per-voice contexts and the sixteen-slot matrix.
+
+#include "Engine.h"
+
+#include "Xorshift.h"
+#include "../processor/ParameterTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ag
+{
+
+namespace
+{
+double syncedPhaseStep (const float* lfoParams, int numSamples, double beatsPerSample) noexcept
+{
+    const double division = lfoDivisions[(size_t) std::clamp ((int) lfoParams[slot::lfoDiv], 0, 13)];
+    return numSamples * beatsPerSample / division;
+}
+} // namespace
+
+void Engine::applyModMatrix (const float* rawValues, float* out, const float* sourceValues, int* touchedSlots,
+                             int* numTouched) const noexcept
+{
+    struct Target
+    {
+        int tableIndex;
+        float sum;
+    };
+    Target targets[16];
+    int numTargets = 0;
+    const int numDestinations = (int) table->destinations.size();
+
+    for (int s = 0; s < 16; ++s)
+    {
+        const float* slotValues = rawValues + slot::modBase (s);
+        const int src = (int) slotValues[slot::modSrc];
+        const int dst = (int) slotValues[slot::modDst];
+        const float amount = slotValues[slot::modAmt];
+        if (src <= 0 || src >= ModSources::count || dst <= 0 || dst > numDestinations
+            || ! (std::abs (amount) >= 0.0001f))
+            continue;
+
+        float v = sourceValues[src];
+        const float curve = slotValues[slot::modCurve];
+        // Exponent 4^-curve: +1 gives 0.25 (a fast start), -1 gives 4 (a gentle start).
+        if (std::abs (curve) > 0.01f)
+            v = std::copysign (std::pow (std::abs (v), std::pow (4.0f, -curve)), v);
+
+        const int aux = (int) slotValues[slot::modAux];
+        if (aux > 0 && aux < ModSources::count)
+        {
+            float a = sourceValues[aux];
+            if (ModSources::isBipolar (aux))
+                a = (a + 1.0f) * 0.5f;
+            v *= a;
+        }
+
+        const int tableIndex = table->destinations[(size_t) (dst - 1)];
+        int t = 0;
+        while (t < numTargets && targets[t].tableIndex != tableIndex)
+            ++t;
+        if (t == numTargets)
+            targets[numTargets++] = { tableIndex, 0.0f };
+        targets[t].sum += amount * v;
+    }
+
+    int written = 0;
+    for (int t = 0; t < numTargets; ++t)
+    {
+        const auto& def = table->entries[(size_t) targets[t].tableIndex];
+        const int target = def.slot();
+        const float sum = targets[t].sum;
+        if (! std::isfinite (sum))
+            continue;
+
+        // Amounts are shares of the whole range on the knob's own (skewed) scale.
+        const float p = std::clamp (def.range.convertTo0to1 (rawValues[target]) + sum, 0.0f, 1.0f);
+        float value = def.range.convertFrom0to1 (p);
+        if (def.kind != ParameterKind::Float)
+            value = std::round (value);
+        out[target] = value;
+        if (touchedSlots != nullptr)
+            touchedSlots[written++] = target;
+    }
+    if (numTouched != nullptr)
+        *numTouched = written;
+}
+
+void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
+{
+    const float dt = (float) (numSamples / sampleRate);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const int base = slot::lfoBase (i);
+        float p[slot::lfoCount];
+        std::copy (raw + base, raw + base + slot::lfoCount, p);
+        // Rate, rise and smooth are destinations: they take the value the matrix gave them in
+        // the previous sub-block.
+        p[slot::lfoRate] = global[base + slot::lfoRate];
+        p[slot::lfoRise] = global[base + slot::lfoRise];
+        p[slot::lfoSmooth] = global[base + slot::lfoSmooth];
+
+        double phaseStep;
+        if (p[slot::lfoSync] > 0.5f)
+        {
+            phaseStep = syncedPhaseStep (p, numSamples, beatsPerSample);
+            // While the host plays, the periodic shapes lock to its beat and land exactly on the
+            // beat-derived phase at the end of the sub-block.
+            if (playing && (int) p[slot::lfoShape] < Lfo::lorenz)
+            {
+                const double division = lfoDivisions[(size_t) std::clamp ((int) p[slot::lfoDiv], 0, 13)];
+                const double beat = (chunkStartBeat + (offset + numSamples) * beatsPerSample) / division;
+                const double target = beat - std::floor (beat);
+                phaseStep = target - lfos[i].phase;
+                if (phaseStep < 0.0)
+                    phaseStep += 1.0;
+            }
+        }
+        else
+        {
+            phaseStep = dt * (double) p[slot::lfoRate];
+        }
+
+        const std::atomic<float>* grid = patternData != nullptr ? patternData->grids[i] : nullptr;
+        const float out = lfos[i].tick (p, phaseStep, dt, grid);
+        sources[ModSources::lfo1 + i] = out;
+        lfoDisplay[i].store (out, std::memory_order_relaxed);
+    }
+
+    for (int m = 0; m < 8; ++m)
+        sources[ModSources::macro1 + m] = raw[slot::macro (m)];
+
+    const bool haveLast = lastVoice >= 0 && lastVoice < kNumVoices && voices[lastVoice].active;
+    for (int e = 0; e < 4; ++e)
+        sources[ModSources::env1 + e] = haveLast ? voices[lastVoice].envelopes[e].level : 0.0f;
+
+    sources[ModSources::velocity] = lastVelocity;
+    sources[ModSources::note] = (lastNote - 60.0f) / 60.0f;
+    sources[ModSources::modWheel] = modWheel;
+    sources[ModSources::aftertouch] = aftertouch;
+    sources[ModSources::pitchBend] = pitchBend;
+    sources[ModSources::random] = 0.5f;
+    sources[ModSources::seqModA] = seqModA;
+    sources[ModSources::seqModB] = seqModB;
+    sources[ModSources::seqVelocity] = seqVelocity;
+
+    // Rebuild global from raw: a full copy only when raw changed, otherwise just the slots the
+    // matrix wrote last time.
+    if (globalRawVersion != rawVersion)
+    {
+        std::memcpy (global, raw, sizeof (global));
+        globalRawVersion = rawVersion;
+    }
+    else
+    {
+        for (int t = 0; t < numGlobalModulated; ++t)
+            global[globalModulated[t]] = raw[globalModulated[t]];
+    }
+    applyModMatrix (raw, global, sources, globalModulated, &numGlobalModulated);
+}
+
+bool Engine::mpeAppliesTo (const Voice& voice) const noexcept
+{
+    return raw[slot::mpe] > 0.5f && voice.channel >= 2 && voice.channel <= 16;
+}
+
+void Engine::collectVoiceSources (const Voice& voice, float* vs) const noexcept
+{
+    std::copy (sources, sources + ModSources::count, vs);
+    for (int e = 0; e < 4; ++e)
+        vs[ModSources::env1 + e] = voice.envelopes[e].level;
+    for (int k = 0; k < 10; ++k)
+    {
+        const bool isFree = (int) raw[slot::lfoBase (k) + slot::lfoMode] == Lfo::freeRunning;
+        vs[ModSources::lfo1 + k] = isFree ? lfos[k].output : voice.lfos[k].output;
+    }
+    vs[ModSources::velocity] = voice.velocity;
+    vs[ModSources::random] = voice.random;
+    vs[ModSources::note] = (float) (voice.note - 60) / 60.0f;
+    if (mpeAppliesTo (voice))
+    {
+        vs[ModSources::aftertouch] = std::max (mpePressure[voice.channel], aftertouch);
+        vs[ModSources::modWheel] = std::max (mpeSlide[voice.channel], modWheel);
+    }
+    for (int k = 0; k < 3; ++k)
+        vs[ModSources::oscA + k] = voice.oscillators[k].lastOutput;
+    for (int k = 0; k < 2; ++k)
+        vs[ModSources::filter1 + k] = voice.filterOutput[k];
+}
+
+void Engine::applyVoiceMatrix (Voice& voice, const float* vs) noexcept
+{
+    if (voice.rawVersion != rawVersion)
+    {
+        std::memcpy (voice.params, raw, sizeof (raw));
+        voice.rawVersion = rawVersion;
+    }
+    else
+    {
+        for (int t = 0; t < voice.numModulated; ++t)
+            voice.params[voice.modulatedSlots[t]] = raw[voice.modulatedSlots[t]];
+    }
+    applyModMatrix (raw, voice.params, vs, voice.modulatedSlots, &voice.numModulated);
+}
+
+void Engine::updateVoiceModulation (Voice& voice, int numSamples) noexcept
+{
+    const float dt = (float) (numSamples / sampleRate);
+
+    for (int e = 1; e < 4; ++e)
+        voice.envelopes[e].tick (voice.params + slot::envBase (e), dt);
+
+    for (int k = 0; k < 10; ++k)
+    {
+        const int base = slot::lfoBase (k);
+        if ((int) raw[base + slot::lfoMode] == Lfo::freeRunning)
+            continue;
+        const float* p = voice.params + base;
+        // Retrigger and One-Shot LFOs restart with each note, so they are never locked to the host.
+        const double phaseStep = p[slot::lfoSync] > 0.5f ? syncedPhaseStep (p, numSamples, beatsPerSample)
+                                                         : dt * (double) p[slot::lfoRate];
+        const std::atomic<float>* grid = patternData != nullptr ? patternData->grids[k] : nullptr;
+        voice.lfos[k].tick (p, phaseStep, dt, grid);
+    }
+
+    float vs[ModSources::count];
+    collectVoiceSources (voice, vs);
+    applyVoiceMatrix (voice, vs);
+
+    // Glide and drift are destinations, so their modulated values apply.
+    const float glide = voice.params[slot::glide];
+    if (glide <= 0.001f)
+        voice.pitch = voice.targetPitch;
+    else
+        voice.pitch += (1.0 - std::exp (-(double) dt / ((double) glide * 0.3))) * (voice.targetPitch - voice.pitch);
+
+    float bend = pitchBend * raw[slot::bend];
+    if (mpeAppliesTo (voice))
+        bend += mpeBend[voice.channel] * 48.0f;
+
+    const float drift = voice.params[slot::drift];
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& osc = voice.oscillators[k];
+        // A new random target about three times a second, followed with a half-second lag.
+        if (xorshiftUnit (voice.randomState) < 3.0f * dt)
+            osc.driftTarget = xorshiftBipolar (voice.randomState);
+        osc.driftValue += (osc.driftTarget - osc.driftValue) * std::min (2.0f * dt, 1.0f);
+
+        const int base = slot::oscBase (k);
+        const float offset = voice.params[base + slot::oscOct] * 12.0f + voice.params[base + slot::oscSemi]
+                             + voice.params[base + slot::oscFine] / 100.0f + osc.driftValue * drift * 0.3f;
+        osc.pitch = offset + (float) voice.pitch + bend;
+    }
+
+    setupVoiceSources (voice, numSamples);
+}
+
+} // namespace ag

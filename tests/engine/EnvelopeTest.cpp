@@ -1,0 +1,109 @@
+// Envelope stages, minimum times and the curve.
+
+#include "engine/Envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ag;
+
+namespace
+{
+struct Params
+{
+    float a = 0.1f, h = 0.0f, d = 0.1f, s = 0.5f, r = 0.1f, curve = 0.0f;
+    const float* data() const { return &a; }
+};
+
+Envelope started()
+{
+    Envelope e;
+    e.start();
+    return e;
+}
+} // namespace
+
+TEST (Envelope, AttackCurveAndStagesAtChosenTimes)
+{
+    struct Case
+    {
+        float curve;
+        float attackAtHalf, decayAtHalf;
+    };
+    // power = 2^(1.5 curve + 1); attack rises as t^(1 / sqrt power), decay falls as (1 - t)^power.
+    const Case cases[] = {
+        { 0.0f, std::pow (0.5f, 1.0f / std::sqrt (2.0f)), 0.5f + 0.5f * 0.25f },
+        { 1.0f, std::pow (0.5f, 1.0f / std::sqrt (std::exp2 (2.5f))), 0.5f + 0.5f * std::pow (0.5f, std::exp2 (2.5f)) },
+        { -1.0f, std::pow (0.5f, 1.0f / std::sqrt (std::exp2 (-0.5f))), 0.5f + 0.5f * std::pow (0.5f, std::exp2 (-0.5f)) },
+    };
+    for (const auto& c : cases)
+    {
+        Params p;
+        p.curve = c.curve;
+        auto e = started();
+        EXPECT_NEAR (e.tick (p.data(), 0.05f), c.attackAtHalf, 1e-5f) << c.curve;
+        EXPECT_EQ (e.tick (p.data(), 0.05f), 1.0f);
+        EXPECT_EQ (e.stage, Envelope::hold);
+        e.tick (p.data(), 0.01f); // hold 0 lasts one tick
+        EXPECT_EQ (e.stage, Envelope::decay);
+        EXPECT_NEAR (e.tick (p.data(), 0.05f), c.decayAtHalf, 1e-5f) << c.curve;
+        e.tick (p.data(), 0.05f);
+        EXPECT_EQ (e.stage, Envelope::sustain);
+        EXPECT_EQ (e.level, 0.5f);
+    }
+}
+
+TEST (Envelope, ZeroTimesUseTheirMinimums)
+{
+    Params p;
+    p.a = 0.0f;
+    p.d = 0.0f;
+    p.r = 0.0f;
+    auto e = started();
+    EXPECT_EQ (e.tick (p.data(), 0.0005f), 1.0f) << "a zero attack still takes 0.5 ms";
+    e.tick (p.data(), 0.0001f);
+    ASSERT_EQ (e.stage, Envelope::decay);
+    EXPECT_GT (e.tick (p.data(), 0.0005f), 0.5f) << "decay takes at least 1 ms";
+    EXPECT_EQ (e.stage, Envelope::decay);
+    e.tick (p.data(), 0.0005f);
+    EXPECT_EQ (e.stage, Envelope::sustain);
+    e.startRelease();
+    EXPECT_GT (e.tick (p.data(), 0.0005f), 0.0f) << "release takes at least 1 ms";
+    EXPECT_EQ (e.tick (p.data(), 0.0005f), 0.0f);
+    EXPECT_TRUE (e.isIdle());
+}
+
+TEST (Envelope, HoldSustainAndReleaseFromTheCurrentLevel)
+{
+    Params p;
+    p.a = 0.0005f;
+    p.h = 0.1f;
+    auto e = started();
+    e.tick (p.data(), 0.001f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (e.tick (p.data(), 0.01f), 1.0f);
+    EXPECT_EQ (e.stage, Envelope::hold);
+    e.tick (p.data(), 0.0101f);
+    EXPECT_EQ (e.stage, Envelope::decay);
+    for (int i = 0; i < 20; ++i)
+        e.tick (p.data(), 0.01f);
+    ASSERT_EQ (e.stage, Envelope::sustain);
+    p.s = 0.3f;
+    EXPECT_EQ (e.tick (p.data(), 0.01f), 0.3f) << "sustain follows a moving level";
+
+    e.startRelease();
+    EXPECT_EQ (e.startLevel, 0.3f);
+    EXPECT_NEAR (e.tick (p.data(), 0.05f), 0.3f * 0.25f, 1e-6f);
+
+    // A new attack starts from where the release stands.
+    const float level = e.level;
+    e.start();
+    EXPECT_EQ (e.startLevel, level);
+    EXPECT_GE (e.tick (p.data(), 0.0001f), level);
+
+    Envelope idle;
+    idle.startRelease();
+    EXPECT_TRUE (idle.isIdle()) << "an idle envelope does not release";
+    EXPECT_EQ (idle.tick (p.data(), 0.01f), 0.0f);
+}
