@@ -86,9 +86,12 @@ void NoteInput::noteOff (const clap_event_note_t& note, int offset, juce::MidiBu
     if (!isOurPort (note.port_index))
         return;
 
+    // Release velocity may be 0, unlike a note-on's; a choke has none.
+    const uint8_t velocity = note.header.type == CLAP_EVENT_NOTE_OFF && std::isfinite (note.velocity)
+                                 ? (uint8_t) juce::jlimit (0, 127, (int) std::lround (note.velocity * 127.0))
+                                 : 0;
     const auto release = [&] (int channel, int key)
     {
-        const uint8_t velocity = note.header.type == CLAP_EVENT_NOTE_OFF ? velocityByte (note.velocity) : 0;
         const uint8_t bytes[] = { (uint8_t) (0x80 | channel), (uint8_t) key, velocity };
         write (bytes, 3, offset, midi);
     };
