@@ -125,8 +125,13 @@ TEST_F (ClapLifecycle, MonoOutputIsAcceptedWhenTheHostPicksIt)
     settings.blocks = 8;
     const auto render = renderNotes (*instance, { { 10, 60, 0.8 } }, settings);
     ASSERT_TRUE (render.activated);
+    double energy = 0.0;
     for (float s : render.channels[0])
+    {
         ASSERT_TRUE (std::isfinite (s) && std::abs (s) <= 1.0f) << s;
+        energy += (double) s * s;
+    }
+    EXPECT_GT (energy, 1.0e-4) << "the mono output carries the note";
 
     // The layout only changes while inactive.
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));

@@ -51,14 +51,19 @@ TEST_F (ClapProcess, NotesInGiveBoundedStereoOut)
     expectBounded (render);
     ASSERT_EQ (render.channels.size(), 2u);
     EXPECT_EQ (render.channels[0].size(), (size_t) settings.blockSize * settings.blocks);
+    EXPECT_GT (energy (render), 1.0e-3) << "the notes are heard";
+
+    // Without notes the instrument is silent.
+    const auto quiet = renderNotes (*instance, {}, settings);
+    expectBounded (quiet);
+    EXPECT_EQ (energy (quiet), 0.0);
     EXPECT_EQ (host.mainThreadViolations.load(), 0);
 }
 
 TEST_F (ClapProcess, TheSameBlocksRenderTheSameSound)
 {
     // An engine fed the same blocks renders the same samples, so a second instance must match the
-    // first exactly. Once the engine makes sound, this render of the phrase is also what the VST3
-    // build must give for the same notes (see docs/clap.md).
+    // first exactly (duskmoor_clap_matches_vst3_tests holds the VST3 build to the same samples).
     RenderSettings settings;
     settings.transport = playingTransport (128.0, 0.0);
     const auto first = renderNotes (*instance, phrase, settings);
@@ -68,8 +73,8 @@ TEST_F (ClapProcess, TheSameBlocksRenderTheSameSound)
     ASSERT_TRUE (second.init());
     const auto again = renderNotes (second, phrase, settings);
     expectBounded (again);
+    EXPECT_GT (energy (first), 1.0e-3);
     EXPECT_EQ (first.channels, again.channels);
-    std::printf ("phrase energy %.6f\n", energy (first));
 }
 
 TEST_F (ClapProcess, ProcessAllocatesNothing)

@@ -4,9 +4,8 @@
 // does: activate on the main thread, then start_processing, process block by block and
 // stop_processing on an audio thread of its own, then deactivate.
 //
-// The output is kept whole so a test can compare two renders sample by sample (the same blocks
-// must give the same sound) or compare against a reference render of the same notes by the VST3
-// build once the engine makes sound.
+// The output is kept whole so a test can compare two renders sample by sample: two instances fed
+// the same blocks, or this plug-in against the VST3 build rendering the same notes.
 
 #include "ClapTestHost.h"
 
