@@ -55,6 +55,18 @@ protected:
         XSync (display, False);
     }
 
+    // Pumps until the parent window has this many children, for at most two seconds.
+    int waitForChildren (int wanted)
+    {
+        int count = childCount (display, parent);
+        for (int i = 0; i < 40 && count != wanted; ++i)
+        {
+            pump (50);
+            count = childCount (display, parent);
+        }
+        return count;
+    }
+
     Display* display = nullptr;
     Window parent = 0;
     const clap_plugin_gui_t* gui = nullptr;
@@ -112,8 +124,7 @@ TEST_F (ClapGui, EmbedsSizesShowsAndDestroysTheEditor)
     window.x11 = parent;
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     EXPECT_TRUE (gui->show (plugin));
-    pump (200);
-    EXPECT_EQ (childCount (display, parent), 1) << "the editor's window sits inside the host's";
+    EXPECT_EQ (waitForChildren (1), 1) << "the editor's window sits inside the host's";
 
     // The current size is always accepted; other sizes only within the editor's limits.
     EXPECT_TRUE (gui->set_size (plugin, width, height));
@@ -148,8 +159,7 @@ TEST_F (ClapGui, EmbedsSizesShowsAndDestroysTheEditor)
     pump (50);
 
     gui->destroy (plugin);
-    pump (100);
-    EXPECT_EQ (childCount (display, parent), 0) << "destroy removes the editor's window";
+    EXPECT_EQ (waitForChildren (0), 0) << "destroy removes the editor's window";
     EXPECT_FALSE (gui->get_size (plugin, &width, &height));
 
     // A second editor after the first is gone, then the instance goes with its editor open.

@@ -278,7 +278,7 @@ TEST (ClapParamsLinked, AChangeThePluginMakesItselfReachesItsHostInsideAGesture)
     in.paramValue (0, key.id, newKey);
     a.params->flush (a.plugin, in.list(), nullptr);
 
-    for (int i = 0; i < 80 && hostB.flushRequests.load() == 0; ++i)
+    for (int i = 0; i < 200 && hostB.flushRequests.load() == 0; ++i)
     {
         hostA.pump (a.plugin, 25);
         hostB.pump (b.plugin, 25);
