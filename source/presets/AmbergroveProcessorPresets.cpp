@@ -20,6 +20,7 @@ struct ProcessorBuilder : ag::PresetBuilder
     {
         if (macro < 0)
             return;
+        const juce::ScopedLock lock (processor.patchInfoLock);
         if (macro < processor.macroNames.size())
             processor.macroNames.set (macro, label);
         else
@@ -48,6 +49,7 @@ void AmbergroveProcessor::resetPatch()
 
     patternData.setDefaults();
 
+    const juce::ScopedLock lock (patchInfoLock);
     for (int i = 0; i < 8; ++i)
     {
         const auto label = "Macro " + juce::String (i + 1);
@@ -76,8 +78,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     preset.recipe (builder);
 
     currentProgram.store (index);
-    presetName = preset.name;
-    presetCategory = preset.category;
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = preset.name;
+        presetCategory = preset.category;
+    }
 
     if (onPresetChanged)
         onPresetChanged();
@@ -87,9 +92,12 @@ void AmbergroveProcessor::initPatch()
 {
     resetPatch();
 
-    const auto& labels = ag::macroVocabulary();
-    for (int i = 0; i < labels.size(); ++i)
-        macroNames.set (i, labels[i]);
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        const auto& labels = ag::macroVocabulary();
+        for (int i = 0; i < labels.size(); ++i)
+            macroNames.set (i, labels[i]);
+    }
 
     ProcessorBuilder builder (*this);
     builder.set ("oA_pos", 0.66f);
@@ -98,8 +106,11 @@ void AmbergroveProcessor::initPatch()
     builder.set ("l1_div", 3.0f);
     builder.addMacroRoutes();
 
-    presetName = "Init";
-    presetCategory = -1;
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = "Init";
+        presetCategory = -1;
+    }
 
     if (onPresetChanged)
         onPresetChanged();

@@ -113,6 +113,12 @@ public:
     std::atomic<int> scopeWritePos { 0 };
     std::function<void()> onPresetChanged;
 
+    // Guards the patch's identity (preset name, category, macro labels and locks, sample and
+    // impulse paths): a host may save state on its own thread while the message thread changes
+    // them. Held only around plain member writes and the state's copy of them, never across a
+    // host call.
+    juce::CriticalSection patchInfoLock;
+
 private:
     ag::BankRef bankRef;
 

@@ -108,6 +108,9 @@ juce::String AmbergroveProcessor::loadImpulseResponse (int rack, const juce::Fil
     auto& target = engine->racks[rack];
     target.loadImpulseResponse (file);
     target.impulseName = file.getFileNameWithoutExtension();
-    impulsePaths[rack] = file.getFullPathName();
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        impulsePaths[rack] = file.getFullPathName();
+    }
     return {};
 }
