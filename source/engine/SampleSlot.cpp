@@ -2,8 +2,8 @@
 
 #include "AudioFileReader.h"
 #include "SampleAnalysis.h"
+#include "SampleTables.h"
 #include "Wavetable.h"
-#include "WavetableBank.h"
 
 #include <algorithm>
 
@@ -31,12 +31,8 @@ void SampleSlot::analyse()
 
 void SampleSlot::buildTables()
 {
-    // Stand-in: the builders of the tables made from a sample are not in yet. Once they are,
-    // this becomes
-    //     wavetable = buildWavetableFromSample (audio);
-    //     spectralTable = buildSpectralTable (audio, sampleRate);
-    // each replacing (and freeing) the slot's previous table. Until then both stay null, and
-    // wavetable choice 128 and the Spectral mode have nothing of this slot's to play.
+    wavetable = buildWavetableFromSample (audio);
+    spectralTable = buildSpectralTable (audio, sampleRate);
 }
 
 const SampleRegion* SampleSlot::findRegion (int note, int velocity) const noexcept

@@ -134,8 +134,10 @@ TEST (SampleSlot, AnalyseFillsCrossingsSlicesAndTheTransientWindow)
     shortSlot.analyse();
     EXPECT_EQ (shortSlot.slices, (std::vector<int> { 0 }));
     EXPECT_EQ (shortSlot.transientLength, 100);
-    EXPECT_EQ (shortSlot.wavetable, nullptr);
-    EXPECT_EQ (shortSlot.spectralTable, nullptr);
+    EXPECT_NE (shortSlot.wavetable, nullptr) << "64 samples are enough for a sample wavetable";
+    EXPECT_EQ (shortSlot.spectralTable, nullptr) << "a spectrum needs 256";
+    EXPECT_NE (slot.wavetable, nullptr);
+    EXPECT_NE (slot.spectralTable, nullptr);
 
     // No audio: nothing changes.
     ag::SampleSlot empty;
