@@ -16,8 +16,8 @@ void AmbergroveProcessor::bounceToWav (int note, int bars, bool withTail, ag::Bo
     request->note = note;
     // Frozen here: knob turns while the bounce renders do not reach it.
     binding.fillSnapshot (request->snapshot);
-    request->target = getExportsFolder().getChildFile (
-        ag::bounceFileName (presetName, note, bars, juce::Time::getCurrentTime()));
+    request->target =
+        getExportsFolder().getChildFile (ag::bounceFileName (presetName, note, bars, juce::Time::getCurrentTime()));
 
     bounces.start (std::move (request), std::move (onDone), &AmbergroveProcessor::bounceDone);
 }
@@ -32,17 +32,18 @@ int AmbergroveProcessor::getNumRunningBounces() const
     return bounces.numRunning();
 }
 
-void AmbergroveProcessor::bounceDone (ag::BounceCompletion onDone, const juce::File& target,
-                                      const juce::String& error)
+void AmbergroveProcessor::bounceDone (ag::BounceCompletion onDone, const juce::File& target, const juce::String& error)
 {
     // Runs on the bounce's thread and holds nothing of the processor, which may be gone by the
     // time the message thread gets to it.
-    juce::MessageManager::callAsync ([onDone = std::move (onDone), target, error] {
-        if (onDone == nullptr)
-            return;
-        if (error.isEmpty())
-            onDone (target, {});
-        else
-            onDone (juce::File(), error);
-    });
+    juce::MessageManager::callAsync (
+        [onDone = std::move (onDone), target, error]
+        {
+            if (onDone == nullptr)
+                return;
+            if (error.isEmpty())
+                onDone (target, {});
+            else
+                onDone (juce::File(), error);
+        });
 }

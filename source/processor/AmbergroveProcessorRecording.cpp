@@ -12,7 +12,7 @@ bool AmbergroveProcessor::startRecording()
         "Recording_" + juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S"), ".wav", false);
 
     auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
     // Should something have taken the name since, its bytes are dropped, not appended to.
     stream->setPosition (0);

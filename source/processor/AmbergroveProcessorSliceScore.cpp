@@ -3,10 +3,10 @@
 // Until the analysing sample slot is part of the build, slots carry no hits, and a score cannot
 // be written. This check goes when the slot lands.
 #if __has_include("../engine/SliceScore.h")
-    #include "../engine/SliceScore.h"
-    #define AG_SLICE_SCORE_AVAILABLE 1
+#include "../engine/SliceScore.h"
+#define AG_SLICE_SCORE_AVAILABLE 1
 #else
-    #define AG_SLICE_SCORE_AVAILABLE 0
+#define AG_SLICE_SCORE_AVAILABLE 0
 #endif
 
 juce::File AmbergroveProcessor::exportSampleHitsAsMidi (int slot, juce::String& error)

@@ -29,8 +29,8 @@ juce::String bounceNoteName (int note)
 
 juce::String bounceFileName (const juce::String& presetName, int note, int bars, juce::Time when)
 {
-    return juce::File::createLegalFileName (presetName) + "_" + bounceNoteName (note) + "_" + juce::String (bars)
-           + "bar_" + when.formatted ("%H%M%S") + ".wav";
+    return juce::File::createLegalFileName (presetName) + "_" + bounceNoteName (note) + "_" + juce::String (bars) +
+           "bar_" + when.formatted ("%H%M%S") + ".wav";
 }
 
 namespace
@@ -56,7 +56,7 @@ void waitForWavetables (const ParameterSnapshot& snapshot, const std::function<b
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) bounce::wavetableWaitMs;
     for (int i = 0; i < numTables; ++i)
     {
-        while (! isWavetableReady (tables[i]) && ! shouldStop() && juce::Time::getMillisecondCounter() < deadline)
+        while (!isWavetableReady (tables[i]) && !shouldStop() && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (2);
     }
 }
@@ -137,7 +137,7 @@ BounceAudio renderBounce (const BounceRequest& request, const std::function<bool
         midi.clear();
         if (v == 0)
             midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) bounce::velocity), 0);
-        if (! noteOffSent && v + n > noteFrames)
+        if (!noteOffSent && v + n > noteFrames)
         {
             midi.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 0), std::max (0, noteFrames - v));
             noteOffSent = true;
@@ -172,7 +172,7 @@ BounceAudio renderBounce (const BounceRequest& request, const std::function<bool
     for (int i = 0; i < rendered; ++i)
         peak = std::max ({ peak, std::abs (result.left[(size_t) i]), std::abs (result.right[(size_t) i]) });
 
-    if (! (peak >= bounce::silentPeak))
+    if (!(peak >= bounce::silentPeak))
     {
         result = {};
         result.error = bounce::silentMessage;
@@ -189,7 +189,7 @@ juce::String writeBounceFile (const float* left, const float* right, int numFram
     juce::TemporaryFile temporary (target);
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
-        if (! stream->openedOk())
+        if (!stream->openedOk())
             return failure;
 
         juce::WavAudioFormat wav;
@@ -201,12 +201,12 @@ juce::String writeBounceFile (const float* left, const float* right, int numFram
         auto* file = stream.release(); // the writer owns it now
         const float* channels[] = { left, right };
         const bool written = writer->writeFromFloatArrays (channels, 2, numFrames) && writer->flush();
-        if (! written || file->getStatus().failed())
+        if (!written || file->getStatus().failed())
             return failure;
     }
 
     // Replaces whatever had the name, e.g. a bounce of the same settings in the same second.
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return failure;
     return {};
 }
@@ -239,6 +239,7 @@ void BounceJob::run()
     const auto target = request->target;
     request.reset(); // the slots go now, not when the owner drops the finished job
 
+    finished.store (true);
     post (std::move (onDone), target, error);
 }
 
@@ -255,7 +256,7 @@ void BounceJobs::start (std::unique_ptr<BounceRequest> request, BounceCompletion
     dropFinished();
 
     auto job = std::make_unique<BounceJob> (std::move (request), std::move (onDone), post);
-    if (! job->startThread (juce::Thread::Priority::normal))
+    if (!job->startThread (juce::Thread::Priority::normal))
     {
         // run() never began, so the completion is still here to be posted.
         post (job->takeCompletion(), {}, bounce::couldNotStartMessage);
@@ -282,12 +283,12 @@ void BounceJobs::waitForAll()
 int BounceJobs::numRunning() const
 {
     const juce::ScopedLock scoped (lock);
-    return (int) std::count_if (jobs.begin(), jobs.end(), [] (const auto& job) { return job->isThreadRunning(); });
+    return (int) std::count_if (jobs.begin(), jobs.end(), [] (const auto& job) { return !job->hasFinished(); });
 }
 
 void BounceJobs::dropFinished()
 {
-    jobs.erase (std::remove_if (jobs.begin(), jobs.end(), [] (const auto& job) { return ! job->isThreadRunning(); }),
+    jobs.erase (std::remove_if (jobs.begin(), jobs.end(), [] (const auto& job) { return !job->isThreadRunning(); }),
                 jobs.end());
 }
 

@@ -19,6 +19,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,13 +51,13 @@ namespace bounce
 inline constexpr int blockSize = 512;
 inline constexpr int velocity = 110;
 inline constexpr double tailSeconds = 12.0;
-inline constexpr float quietPeak = 0.0001f;     // a tail block below this counts as quiet
-inline constexpr double quietSeconds = 0.75;    // this much quiet tail ends the render
-inline constexpr float silentPeak = 0.00001f;   // a whole bounce below this is silent
+inline constexpr float quietPeak = 0.0001f;   // a tail block below this counts as quiet
+inline constexpr double quietSeconds = 0.75;  // this much quiet tail ends the render
+inline constexpr float silentPeak = 0.00001f; // a whole bounce below this is silent
 
 // The whole bounce is held in memory before it is written; past this many frames (two float
-// channels, 512 MiB) a request is refused instead of risking the host's memory.
-inline constexpr juce::int64 maxFrames = juce::int64 (64) * 1024 * 1024;
+// channels, 256 MiB) a request is refused instead of risking the host's memory.
+inline constexpr juce::int64 maxFrames = juce::int64 (32) * 1024 * 1024;
 
 // Longest time a bounce waits for the wavetables its patch plays before it renders anyway.
 inline constexpr int wavetableWaitMs = 10000;
@@ -116,10 +117,14 @@ public:
     // For a job whose thread never started: hands the completion back to be posted.
     BounceCompletion takeCompletion() { return std::move (onDone); }
 
+    // True once the job has done its work and handed its completion over.
+    bool hasFinished() const noexcept { return finished.load(); }
+
 private:
     std::unique_ptr<BounceRequest> request;
     BounceCompletion onDone;
     BounceDonePoster post;
+    std::atomic<bool> finished{ false };
 
     JUCE_DECLARE_NON_COPYABLE (BounceJob)
 };
@@ -140,6 +145,7 @@ public:
     // Blocks until every job has ended.
     void waitForAll();
 
+    // Jobs whose completion has not been handed over yet.
     int numRunning() const;
 
 private:

@@ -8,7 +8,8 @@ using namespace ag::test;
 
 namespace
 {
-constexpr const char* silentMessage = "The bounce came out silent. Check that an oscillator is on and the volume is up.";
+constexpr const char* silentMessage =
+    "The bounce came out silent. Check that an oscillator is on and the volume is up.";
 
 // A processor at a given rate whose tempo came from the host (or, with bpm 0, from no host).
 struct BounceFixture
@@ -71,10 +72,10 @@ TEST (BounceLength, FourBeatsABarAtTheTempoAndTwelveSecondsOfTail)
     };
     const Case cases[] = {
         { 1, 120.0, 48000.0, false, 96000, 0 },
-        { 4, 128.0, 48000.0, false, 360000, 0 },  // 7.5 s
-        { 1, 128.0, 44100.0, false, 82687, 0 },   // 82687.5, truncated
+        { 4, 128.0, 48000.0, false, 360000, 0 }, // 7.5 s
+        { 1, 128.0, 44100.0, false, 82687, 0 },  // 82687.5, truncated
         { 2, 120.0, 44100.0, true, 176400, 529200 },
-        { 0, 120.0, 48000.0, false, 96000, 0 },   // fewer than one bar is one bar
+        { 0, 120.0, 48000.0, false, 96000, 0 }, // fewer than one bar is one bar
         { -3, 120.0, 48000.0, false, 96000, 0 },
     };
     for (const auto& c : cases)
@@ -145,11 +146,11 @@ TEST_P (BounceFrames, WithoutTailTheFileHoldsExactlyTheNoteAndTheNoteIsStillSoun
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, BounceFrames,
-                          ::testing::Values (FrameCase { 48000.0, 120.0, 1, 96000, "1bar" },
-                                             FrameCase { 48000.0, 0.0, 1, 90000, "1bar" }, // 128 BPM
-                                             FrameCase { 44100.0, 120.0, 2, 176400, "2bar" },
-                                             FrameCase { 48000.0, 120.0, 0, 96000, "1bar" },
-                                             FrameCase { 48000.0, 999.0, 1, 11531, "1bar" }));
+                          ::testing::Values (FrameCase{ 48000.0, 120.0, 1, 96000, "1bar" },
+                                             FrameCase{ 48000.0, 0.0, 1, 90000, "1bar" }, // 128 BPM
+                                             FrameCase{ 44100.0, 120.0, 2, 176400, "2bar" },
+                                             FrameCase{ 48000.0, 120.0, 0, 96000, "1bar" },
+                                             FrameCase{ 48000.0, 999.0, 1, 11531, "1bar" }));
 
 //==============================================================================
 TEST (BounceTail, RingsOutUntilThreeQuartersOfASecondOfQuietOrTwelveSeconds)
@@ -159,7 +160,7 @@ TEST (BounceTail, RingsOutUntilThreeQuartersOfASecondOfQuietOrTwelveSeconds)
         float release;
         bool ringsToTheLimit;
     };
-    for (const Case c : { Case { 0.5f, false }, Case { 30.0f, true } })
+    for (const Case c : { Case{ 0.5f, false }, Case{ 30.0f, true } })
     {
         SCOPED_TRACE (c.release);
         BounceFixture fixture;

@@ -70,7 +70,8 @@ struct BounceOutcome
 
 inline std::function<void (const juce::File&, const juce::String&)> recordInto (std::shared_ptr<BounceOutcome> outcome)
 {
-    return [outcome] (const juce::File& file, const juce::String& error) {
+    return [outcome] (const juce::File& file, const juce::String& error)
+    {
         ++outcome->calls;
         outcome->file = file;
         outcome->error = error;
@@ -93,7 +94,8 @@ inline juce::Array<juce::File> exportedFiles (const juce::String& pattern)
 // Empties the exports folder, so each test sees only the files it wrote.
 inline void clearExports()
 {
-    for (const auto& file : AmbergroveProcessor::getExportsFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
+    for (const auto& file :
+         AmbergroveProcessor::getExportsFolder().findChildFiles (juce::File::findFilesAndDirectories, false))
         file.deleteRecursively();
 }
 

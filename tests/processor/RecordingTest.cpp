@@ -47,7 +47,8 @@ void expectRecorded (const juce::File& file, const juce::AudioBuffer<float>& pla
         // A mono output feeds its one channel to both sides.
         const int source = juce::jmin (c, played.getNumChannels() - 1);
         for (int i = 0; i < played.getNumSamples(); ++i)
-            ASSERT_NEAR (wav->audio.getSample (c, i), juce::jlimit (-1.0f, 1.0f, played.getSample (source, i)), wavTolerance)
+            ASSERT_NEAR (wav->audio.getSample (c, i), juce::jlimit (-1.0f, 1.0f, played.getSample (source, i)),
+                         wavTolerance)
                 << "channel " << c << ", frame " << i;
     }
 }

@@ -66,8 +66,8 @@ TEST (SliceScoreExport, OneNotePerHitAtTheCurrentTempoAfterATempoTrack)
     renderBlock (processor);
     processor.setPlayHead (nullptr);
 
-    const auto source = writeDrumLoop (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                           .getChildFile ("Loop: Eight?.wav"));
+    const auto source = writeDrumLoop (
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Loop: Eight?.wav"));
     ASSERT_EQ (processor.loadSampleIntoSlot (1, source), juce::String());
 
     juce::String error;
