@@ -18,10 +18,6 @@ TEST (SliceScoreExport, AnEmptyOscillatorAsksForASampleAndWritesNothing)
     EXPECT_TRUE (exportedFiles ("*").isEmpty());
 }
 
-// The score's own layout needs the slot's hit analysis; until it is part of the build there is
-// nothing to lay out. The check goes when the analysing slot lands.
-#if __has_include("engine/SliceScore.h")
-
 namespace
 {
 // Eight short bursts half a second apart, at a rate whose level blocks line up with the hits.
@@ -115,5 +111,3 @@ TEST (SliceScoreExport, OneNotePerHitAtTheCurrentTempoAfterATempoTrack)
     EXPECT_EQ (ticks[0], 0);
     EXPECT_EQ (ticks[1], 960); // the hit at 0.5 s, at 120 BPM
 }
-
-#endif
