@@ -16,8 +16,13 @@ void AmbergroveProcessor::bounceToWav (int note, int bars, bool withTail, ag::Bo
     request->note = note;
     // Frozen here: knob turns while the bounce renders do not reach it.
     binding.fillSnapshot (request->snapshot);
+    juce::String name;
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        name = presetName;
+    }
     request->target =
-        getExportsFolder().getChildFile (ag::bounceFileName (presetName, note, bars, juce::Time::getCurrentTime()));
+        getExportsFolder().getChildFile (ag::bounceFileName (name, note, bars, juce::Time::getCurrentTime()));
 
     bounces.start (std::move (request), std::move (onDone), &AmbergroveProcessor::bounceDone);
 }
