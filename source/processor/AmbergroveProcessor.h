@@ -17,6 +17,7 @@
 #include "../engine/PatternData.h"
 #include "../engine/SampleSlot.h"
 #include "../engine/WavetableBank.h"
+#include "BounceJob.h"
 #include "GroveHistory.h"
 #include "GroveLink.h"
 #include "ParameterTable.h"
@@ -181,7 +182,33 @@ public:
     static bool isFavourite (const juce::String& presetName);
     static void markFavourite (const juce::String& presetName, bool on);
 
+    //==============================================================================
+    // Exports, all on the message thread: bounce to WAV (AmbergroveProcessorBounce.cpp), recording
+    // the output (AmbergroveProcessorRecording.cpp) and the slice score of an oscillator's sample
+    // (AmbergroveProcessorSliceScore.cpp).
+
+    // Renders one note of the current patch for bars (at least 1) at the current tempo on a worker
+    // thread and returns at once; onDone gets the file, or an empty file and the message.
+    void bounceToWav (int note, int bars, bool withTail, ag::BounceCompletion onDone);
+    // Stops every running bounce; each still reports, with the cancelled message.
+    void cancelBounces();
+    int getNumRunningBounces() const;
+
+    // Starts a new recording file (ending any running one); false when it could not be opened.
+    bool startRecording();
+    // Ends the recording and returns its file.
+    juce::File stopRecording();
+    bool isRecording() const noexcept;
+    // The running or latest recording; empty before the first.
+    juce::File getRecordingFile() const { return recordingFile; }
+
+    // Writes the hits of oscillator slot's sample as a standard MIDI file at the current tempo;
+    // the file, or an empty file with error set.
+    juce::File exportSampleHitsAsMidi (int slot, juce::String& error);
+
 private:
+    static void bounceDone (ag::BounceCompletion onDone, const juce::File& target, const juce::String& error);
+
     void applyExtra (const ag::ExtraState& extra);
     void applyExtraStateLater (const juce::ValueTree& extra);
     void dropPendingExtra();
@@ -192,6 +219,10 @@ private:
     juce::CriticalSection pendingExtraLock;
     juce::ValueTree pendingExtra;
     juce::uint32 pendingExtraSerial = 0;
+
+    // The last member, so it is destroyed first: it waits for running bounces while the pattern
+    // data they read still exists.
+    ag::BounceJobs bounces;
 
     friend class AmbergroveProcessorTestAccess;
 
