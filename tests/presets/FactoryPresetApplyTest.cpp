@@ -211,8 +211,12 @@ TEST (FactoryPresetApply, ApplyingAPresetAgainGivesTheSamePatch)
         LoadRecorder loads;
         ag::factoryPresets()[(size_t) i].recipe (loads);
         for (int osc = 0; osc < 3; ++osc)
+        {
             if (loads.loaded[osc])
+            {
                 EXPECT_EQ (first.sampleAudio[(size_t) osc], second.sampleAudio[(size_t) osc]) << "oscillator " << osc;
+            }
+        }
     }
 }
 
