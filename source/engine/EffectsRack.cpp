@@ -111,6 +111,7 @@ void EffectsRack::reset() noexcept
     phaserUnit.reset();
 
     delayFilled = 0;
+    delayWrite = 0;
     delayLength = -1.0f;
     delayTone.fill (0.0f);
     tapeWowPhase = 0.0;

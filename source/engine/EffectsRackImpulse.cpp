@@ -48,7 +48,8 @@ juce::String EffectsRack::decodeImpulseFile (const juce::File& file, juce::Audio
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // By content, not by extension: every format is tried, as the framework's own loader does.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<juce::FileInputStream> (file)));
 
     if (reader == nullptr)
         return cantRead (file);

@@ -132,13 +132,14 @@ void EffectsRack::processShifter (float* left, float* right, int numSamples, con
         const float c = std::cos (theta);
         const float s = std::sin (theta);
 
-        // Single-sideband modulation of the analytic signal: re c - im s moves every partial up by
-        // the oscillator's frequency, re c + im s moves it down.
+        // Single-sideband modulation of the analytic signal. The second chain's output (im) leads
+        // re by 90 degrees, so re c + im s moves every partial up by the oscillator's frequency
+        // and re c - im s moves it down.
         float re, im;
         hilbertLeft.process (left[i], re, im);
-        const float wetLeft = leftDown ? re * c + im * s : re * c - im * s;
+        const float wetLeft = leftDown ? re * c - im * s : re * c + im * s;
         hilbertRight.process (right[i], re, im);
-        const float wetRight = rightUp ? re * c - im * s : re * c + im * s;
+        const float wetRight = rightUp ? re * c + im * s : re * c - im * s;
 
         left[i] += (wetLeft - left[i]) * mix;
         right[i] += (wetRight - right[i]) * mix;
@@ -232,11 +233,13 @@ void EffectsRack::processDelay (float* left, float* right, int numSamples, const
         // The wow can stretch a long delay past the line; keep the read inside it.
         d = juce::jlimit (1.0f, maxRead, d);
 
-        float r = (float) delayWrite - d;
-        if (r < 0.0f)
-            r += (float) n;
+        // In double: a float position near the end of an 8 s line resolves only 1/32 sample,
+        // which would turn the wow into steps.
+        double r = (double) delayWrite - (double) d;
+        if (r < 0.0)
+            r += (double) n;
         int i = (int) r;
-        const float fr = r - (float) i;
+        const float fr = (float) (r - (double) i);
         if (i >= n)
             i -= n;
         const int j = i + 1 < n ? i + 1 : 0;
