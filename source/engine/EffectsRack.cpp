@@ -45,13 +45,11 @@ void EffectsRack::prepare (double newSampleRate, int newMaxBlockSize)
 
     algorithmicReverb.setSampleRate (sampleRate);
 
-    // The convolution's prepare runs its queued loads on this thread and installs the result, so
-    // an impulse loaded before prepare plays from the first sample.
-    adoptPendingImpulse();
-    convolution.prepare (spec);
-
     wetBuffer.setSize (2, maxBlockSize);
     wetBuffer.clear();
+    flushBuffer.setSize (2, maxBlockSize);
+    flushBuffer.clear();
+    prepareConvolutions();
 
     // Second-order coefficients from the start: a filter whose order changes reallocates its
     // state, and the audio thread only ever assigns new values in place.
@@ -73,10 +71,24 @@ void EffectsRack::prepare (double newSampleRate, int newMaxBlockSize)
     eqCache.fill (-99.0f);
     monoBassCache = -1.0f;
 
-    convolutionUsed = true;
     prepared.store (true);
     processedSincePrepare.store (false);
     reset();
+}
+
+void EffectsRack::prepareConvolutions()
+{
+    // A convolution's prepare runs the queued loads on this thread and installs the result, so an
+    // impulse handed over before prepare plays from the first sample.
+    adoptPendingImpulse();
+    const auto spec = currentSpec();
+    liveConvolution->prepare (spec);
+    spareConvolution->prepare (spec);
+    liveConvolution->reset();
+    spareConvolution->reset();
+    convolutionUsed = false;
+    liveProcessed = 0;
+    spareFlushRemaining = 0;
 }
 
 void EffectsRack::restoreChorusAndPhaserDefaults() noexcept
@@ -121,11 +133,18 @@ void EffectsRack::reset() noexcept
     algorithmicReverb.setParameters (juce::Reverb::Parameters());
     algorithmicReverb.setSampleRate (sampleRate);
 
-    // The convolution's state grows with the impulse and the rate (tens of megabytes at 192 kHz),
-    // so it is cleared only when it has run since the last clear.
     if (convolutionUsed)
     {
-        convolution.reset();
+        if (spareFlushRemaining <= 0)
+        {
+            std::swap (liveConvolution, spareConvolution);
+            spareFlushRemaining = samplesToClean (liveProcessed);
+        }
+        else
+        {
+            liveConvolution->reset();
+        }
+        liveProcessed = 0;
         convolutionUsed = false;
     }
 

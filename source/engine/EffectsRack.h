@@ -110,6 +110,7 @@ private:
     void processUtility (float* left, float* right, int numSamples, const float* p, double bpm) noexcept;
 
     void restoreChorusAndPhaserDefaults() noexcept;
+    void prepareConvolutions();
     void updateEqCoefficients (const float* p) noexcept;
 
     // Impulse mailbox: written by the loading thread, emptied by the audio thread (or by prepare).
@@ -143,9 +144,29 @@ private:
 
     // Reverb
     juce::Reverb algorithmicReverb;
-    juce::dsp::Convolution convolution;
+
+    // Two convolutions with the same impulse, sharing one loader thread. One plays; the other is
+    // kept clean for the next reset, which then only swaps them instead of clearing tens of
+    // megabytes on the audio thread (at 192 kHz). After a swap the dirty one is fed silence until
+    // its state is zero again; a second reset before that clears the playing one the slow way.
+    // Both are zero latency, partitioned in two sizes: the first 8192 samples of the impulse in
+    // blocks of the prepared size, the rest in blocks of 8192 (a uniform partition of a 3.5 s
+    // impulse costs about four times as much per block).
+    static constexpr int convolutionHeadSize = 8192;
+    juce::dsp::ConvolutionMessageQueue convolutionLoader;
+    juce::dsp::Convolution convolutionA { juce::dsp::Convolution::NonUniform { convolutionHeadSize }, convolutionLoader };
+    juce::dsp::Convolution convolutionB { juce::dsp::Convolution::NonUniform { convolutionHeadSize }, convolutionLoader };
+    juce::dsp::Convolution* liveConvolution = &convolutionA;
+    juce::dsp::Convolution* spareConvolution = &convolutionB;
     juce::AudioBuffer<float> wetBuffer;
-    bool convolutionUsed = true; // processed since the last reset
+    juce::AudioBuffer<float> flushBuffer;
+    bool convolutionUsed = true;    // the live convolution ran since it was last cleared
+    juce::int64 liveProcessed = 0;  // samples the live convolution has run since it was clean
+    juce::int64 spareFlushRemaining = 0;
+    double longestImpulseSeconds = 0.0;
+
+    void flushSpareConvolution (int numSamples) noexcept;
+    juce::int64 samplesToClean (juce::int64 processedSinceClean) const noexcept;
 
     // EQ: low shelf L/R, peak L/R, high shelf L/R; caches of low, mid, mid frequency, high.
     std::array<juce::dsp::IIR::Filter<float>, 6> eqFilters;
@@ -164,7 +185,7 @@ private:
     enum MailState : int { mailEmpty, mailWriting, mailFull, mailTaking };
     struct PendingImpulse
     {
-        juce::AudioBuffer<float> buffer;
+        juce::AudioBuffer<float> buffer, copyForSpare;
         double sampleRate = 48000.0;
         bool trim = false;
     };

@@ -109,10 +109,8 @@ void EffectsRack::loadBuiltInHall()
 
     if (prepared.load() && ! processedSincePrepare.load())
     {
-        // Nothing processes this rack yet, so the convolution can build the impulse right here.
-        adoptPendingImpulse();
-        convolution.prepare (currentSpec());
-        convolution.reset();
+        // Nothing processes this rack yet, so the convolutions can build the impulse right here.
+        prepareConvolutions();
     }
 }
 
@@ -132,6 +130,7 @@ void EffectsRack::postImpulse (juce::AudioBuffer<float>&& impulse, double impuls
         std::this_thread::yield();
     }
 
+    mail.copyForSpare = impulse;
     mail.buffer = std::move (impulse);
     mail.sampleRate = impulseSampleRate;
     mail.trim = trim;
@@ -144,11 +143,16 @@ void EffectsRack::adoptPendingImpulse() noexcept
     if (! mailState.compare_exchange_strong (expected, mailTaking, std::memory_order_acquire))
         return;
 
-    // Moving the buffer into the convolution's command allocates nothing; its loader thread
-    // builds the new engine and frees the old one.
-    convolution.loadImpulseResponse (std::move (mail.buffer), mail.sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                     mail.trim ? juce::dsp::Convolution::Trim::yes : juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::yes);
+    longestImpulseSeconds = juce::jmax (longestImpulseSeconds, mail.buffer.getNumSamples() / mail.sampleRate);
+
+    // Moving the buffers into the convolutions' commands allocates nothing; the loader thread
+    // builds the new engines and frees the old ones.
+    const auto trim = mail.trim ? juce::dsp::Convolution::Trim::yes : juce::dsp::Convolution::Trim::no;
+    liveConvolution->loadImpulseResponse (std::move (mail.buffer), mail.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                          trim, juce::dsp::Convolution::Normalise::yes);
+    spareConvolution->loadImpulseResponse (std::move (mail.copyForSpare), mail.sampleRate,
+                                           juce::dsp::Convolution::Stereo::yes, trim,
+                                           juce::dsp::Convolution::Normalise::yes);
     mailState.store (mailEmpty, std::memory_order_release);
 }
 

@@ -37,8 +37,40 @@ constexpr RoomShape roomShapes[4] = { { 0.35f, 0.25f }, { 0.40f, 0.50f }, { 0.28
 enum MidSideMode : int { stereoImage, midOnly, sideOnly, swapSides };
 } // namespace
 
+juce::int64 EffectsRack::samplesToClean (juce::int64 processedSinceClean) const noexcept
+{
+    // Silence must pass through the whole impulse (both partitions and their block latencies),
+    // ending on a block boundary of both partitions so that the engines stand where cleared ones
+    // stand.
+    const auto impulse = (juce::int64) std::ceil (longestImpulseSeconds * sampleRate) + 1;
+    const auto needed = impulse + 3 * (juce::int64) convolutionHeadSize + 2 * (juce::int64) maxBlockSize;
+    const auto boundary = (juce::int64) juce::jmax (convolutionHeadSize, juce::nextPowerOfTwo (maxBlockSize));
+    const auto end = (processedSinceClean + needed + boundary - 1) / boundary * boundary;
+    return end - processedSinceClean;
+}
+
+void EffectsRack::flushSpareConvolution (int numSamples) noexcept
+{
+    const int capacity = flushBuffer.getNumSamples();
+    while (numSamples > 0 && spareFlushRemaining > 0)
+    {
+        const int n = (int) juce::jmin ((juce::int64) juce::jmin (capacity, numSamples), spareFlushRemaining);
+        float* channels[2] = { flushBuffer.getWritePointer (0), flushBuffer.getWritePointer (1) };
+        juce::FloatVectorOperations::clear (channels[0], n);
+        juce::FloatVectorOperations::clear (channels[1], n);
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+        spareConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+        spareFlushRemaining -= n;
+        numSamples -= n;
+    }
+}
+
 void EffectsRack::processReverb (float* left, float* right, int numSamples, const float* p, double) noexcept
 {
+    // Runs whether the reverb is on or not: the spare is cleaned in the background of any block.
+    if (spareFlushRemaining > 0)
+        flushSpareConvolution (numSamples);
+
     if (! isOn (p[revOn]))
         return;
 
@@ -84,7 +116,8 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
         {
             float* channels[2] = { wetL, wetR };
             juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+            liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+            liveProcessed += n;
         }
         else
         {

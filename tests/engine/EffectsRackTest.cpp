@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace ag;
 using namespace ag::test;
@@ -151,7 +152,20 @@ TEST_P (RackModuleStress, StaysFiniteAndBoundedAtExtremeAndRandomSettings)
 
 INSTANTIATE_TEST_SUITE_P (AllModules, RackModuleStress, ::testing::Range (0, (int) EffectsRack::numModuleTypes));
 
-TEST (EffectsRack, ResetSoundsLikeAFreshRack)
+// Reset after different histories: the first reset swaps in the clean spare convolution, a
+// second one soon after clears the playing one, a later one swaps in the spare once silence has
+// cleaned it. Each time the rack must sound exactly like a fresh one.
+struct ResetHistory
+{
+    const char* name;
+    std::vector<int> samplesBeforeEachReset;
+};
+
+class RackReset : public ::testing::TestWithParam<ResetHistory>
+{
+};
+
+TEST_P (RackReset, SoundsLikeAFreshRack)
 {
     auto params = everythingOn();
     params[slot::distMode] = 3.0f; // Bitcrush: its hold counter and held samples must restart too
@@ -159,9 +173,13 @@ TEST (EffectsRack, ResetSoundsLikeAFreshRack)
 
     EffectsRack used;
     prepareWithHall (used);
-    auto warmUp = noise (30000, 0.8f, 1);
-    runRack (used, warmUp, params);
-    used.reset();
+    int seed = 10;
+    for (int samples : GetParam().samplesBeforeEachReset)
+    {
+        auto history = noise (samples, 0.8f, seed++);
+        runRack (used, history, params);
+        used.reset();
+    }
 
     EffectsRack fresh;
     prepareWithHall (fresh);
@@ -172,6 +190,14 @@ TEST (EffectsRack, ResetSoundsLikeAFreshRack)
     runRack (fresh, b, params);
     EXPECT_TRUE (a == b);
 }
+
+INSTANTIATE_TEST_SUITE_P (Histories, RackReset,
+                          ::testing::Values (ResetHistory { "Once", { 30000 } },
+                                             ResetHistory { "TwiceInQuickSuccession", { 30000, 5000 } },
+                                             ResetHistory { "BurstWithoutProcessing", { 30000, 0, 0, 0 } },
+                                             ResetHistory { "AgainOnceTheSpareIsClean", { 30000, 5 * 48000 } },
+                                             ResetHistory { "ManyTimes", { 30000, 5 * 48000, 700, 5 * 48000, 100 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (EffectsRack, SlotOrderDecidesWhichModuleRunsWhere)
 {
