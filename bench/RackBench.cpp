@@ -113,8 +113,10 @@ void BM_SingleModule (benchmark::State& state)
     state.counters["core_%"] = benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Controllers 120/123 reset the racks on the audio thread. Worst case: every module has run for
-// longer than the impulse (all of the convolution's state is in use) before the reset.
+// Controllers 120/123 reset the racks on the audio thread. Every module has run for longer than
+// the impulse (all of the convolution's state is in use) before the reset. With 5 s between
+// resets the spare convolution is clean again and the reset swaps; with 1 s it is not, and the
+// reset clears the playing convolution (the worst case).
 void BM_RackResetAfterUse (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
@@ -123,7 +125,7 @@ void BM_RackResetAfterUse (benchmark::State& state)
     rack.loadBuiltInHall();
     const auto params = allModulesOn (4);
     Signal work (512);
-    const int blocksBetweenResets = (int) (4.0 * rate / 512.0);
+    const int blocksBetweenResets = (int) (state.range (1) * rate / 512.0);
 
     for (auto _ : state)
     {
@@ -141,4 +143,4 @@ BENCHMARK (BM_OneRackConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicros
 BENCHMARK (BM_ThreeRacksConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OneRackAlgorithmicHall)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleModule)->ArgsProduct ({ { 0, 1, 2, 3, 4, 6, 7, 8 }, { 2 } })->Args ({ 5, 2 })->Args ({ 5, 4 })->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_RackResetAfterUse)->Arg (48000)->Arg (96000)->Arg (192000)->Iterations (5)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RackResetAfterUse)->ArgsProduct ({ { 48000, 96000, 192000 }, { 5, 1 } })->Iterations (5)->Unit (benchmark::kMicrosecond);

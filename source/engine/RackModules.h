@@ -33,7 +33,8 @@ struct Compressor
         const float c = level > envelope ? attack : release;
         envelope = (1.0f - c) * level + c * envelope;
 
-        const float levelDb = envelope > 0.0f ? std::max (20.0f * std::log10 (envelope), -100.0f) : -100.0f;
+        // 20 log10(e) and 10^(G/20) through base 2, which the library computes faster.
+        const float levelDb = envelope > 0.0f ? std::max (6.0205999f * std::log2 (envelope), -100.0f) : -100.0f;
         const float slope = 1.0f - 1.0f / ratio;
 
         float gainDb = 0.0f;
@@ -42,7 +43,7 @@ struct Compressor
         else if (upward && levelDb > -70.0f)
             gainDb = std::min (0.5f * slope * (threshold - levelDb), 12.0f);
 
-        return gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+        return gainDb > -100.0f ? std::exp2 (0.16609640f * gainDb) : 0.0f;
     }
 };
 
