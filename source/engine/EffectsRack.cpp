@@ -170,7 +170,8 @@ void EffectsRack::process (float* left, float* right, int numSamples, const floa
 void EffectsRack::processModule (int type, float* left, float* right, int numSamples, const float* busParams,
                                  double bpm) noexcept
 {
-    if (type < 0 || type >= numModuleTypes || numSamples <= 0)
+    // Before prepare the modules have no buffers to work in.
+    if (type < 0 || type >= numModuleTypes || numSamples <= 0 || ! prepared.load (std::memory_order_relaxed))
         return;
 
     processedSincePrepare.store (true, std::memory_order_relaxed);

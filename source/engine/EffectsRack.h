@@ -81,7 +81,8 @@ public:
     juce::String loadImpulseResponse (const juce::File& file);
 
     // Hands over an impulse that the caller has already decoded and checked (any rate, one or two
-    // channels; trimmed and normalised by the convolution) and names it.
+    // channels; trimmed and normalised by the convolution) and names it. An empty buffer changes
+    // nothing.
     void loadImpulse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate, const juce::String& name);
 
     // Reads an impulse file with the framework's readers and checks it: readable, 1 or more

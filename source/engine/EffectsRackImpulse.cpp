@@ -98,6 +98,10 @@ juce::String EffectsRack::loadImpulseResponse (const juce::File& file)
 
 void EffectsRack::loadImpulse (juce::AudioBuffer<float>&& impulse, double impulseSampleRate, const juce::String& name)
 {
+    jassert (impulse.getNumChannels() > 0 && impulse.getNumSamples() > 0 && impulseSampleRate > 0.0);
+    if (impulse.getNumChannels() < 1 || impulse.getNumSamples() < 1 || ! (impulseSampleRate > 0.0))
+        return;
+
     postImpulse (std::move (impulse), impulseSampleRate, true);
     impulseName = name;
 }

@@ -247,6 +247,15 @@ TEST (EffectsRack, SlotOrderDecidesWhichModuleRunsWhere)
     EXPECT_TRUE (onlyDistortion == distorted);
 }
 
+TEST (EffectsRack, DoesNothingBeforePrepare)
+{
+    EffectsRack rack;
+    const auto input = noise (1024, 0.5f, 2);
+    auto output = input;
+    runRack (rack, output, everythingOn());
+    EXPECT_TRUE (output == input);
+}
+
 TEST (EffectsRack, AcceptsBlocksLongerThanPrepared)
 {
     // The engine never passes more than the prepared block, but the modules with framework
