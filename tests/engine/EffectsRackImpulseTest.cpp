@@ -161,7 +161,20 @@ TEST (EffectsRackImpulse, ARunningRackPicksUpANewImpulseWithinAFewBlocks)
         switched = std::abs (block.left.back() - 0.625f * 0.4f) < 2.0e-3f && std::abs (block.left[0] - 0.625f * 0.4f) < 2.0e-3f;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
-    EXPECT_TRUE (switched);
+    ASSERT_TRUE (switched);
+
+    // Resets keep the new impulse: right after each one the click plays through it.
+    for (int round = 0; round < 2; ++round)
+    {
+        Stereo later (5 * 48000);
+        runModule (rack, EffectsRack::reverb, later, params);
+        rack.reset();
+        const auto input = noise (2048, 0.5f, round);
+        auto s = input;
+        runModule (rack, EffectsRack::reverb, s, params);
+        for (int i = 0; i < s.size(); ++i)
+            ASSERT_NEAR (s.left[(size_t) i], 0.625f * input.left[(size_t) i], 1.0e-4f) << "round " << round << " sample " << i;
+    }
 }
 
 TEST (EffectsRackImpulse, DecodingKeepsTwoChannelsAndAtMostTenSeconds)
