@@ -94,20 +94,19 @@ juce::String AmbergroveProcessor::loadImpulseResponse (int rack, const juce::Fil
     if (! isSlotIndex (rack))
         return "Couldn't load that file.";
 
-    // The reverb decodes the file again on its own loader thread and cannot report a failure
-    // from there, so the file is proven here first with the program's hardened reader: a broken,
-    // forged or endless file (a FIFO named *.wav) gets its message and the rack keeps its impulse.
-    {
-        juce::AudioBuffer<float> impulse;
-        double rate = 0.0;
-        juce::String error;
-        if (! ag::readAudioFile (file, formatManager, impulse, rate, error))
-            return error;
-    }
+    // The file is decoded once, here, with the program's hardened reader: a broken, forged or
+    // endless file (a FIFO named *.wav) gets its message and the rack keeps its impulse.
+    juce::AudioBuffer<float> impulse;
+    double rate = 0.0;
+    juce::String error;
+    if (! ag::readAudioFile (file, formatManager, impulse, rate, error))
+        return error;
 
-    auto& target = engine->racks[rack];
-    target.loadImpulseResponse (file);
-    target.impulseName = file.getFileNameWithoutExtension();
+    const auto longest = (int) (ag::EffectsRack::maxImpulseSeconds * rate);
+    if (impulse.getNumSamples() > longest)
+        impulse.setSize (impulse.getNumChannels(), longest, true);
+
+    engine->racks[rack].loadImpulse (std::move (impulse), rate, file.getFileNameWithoutExtension());
     {
         const juce::ScopedLock lock (patchInfoLock);
         impulsePaths[rack] = file.getFullPathName();
