@@ -1,7 +1,8 @@
 // The processor's whole-patch operations: reset, factory presets and the init patch. They run on
-// the caller's thread (the message thread, or a host thread for a program change that arrives
-// while no message loop is current) and write parameters through the framework's parameter
-// objects, so the audio thread picks the values up with its next snapshot.
+// the message thread (a host's program change is posted there); only the constructor's init patch
+// may run on whichever thread builds the processor, before anything else can read it. Parameters
+// are written through the framework's parameter objects, so the audio thread picks the values up
+// with its next snapshot.
 
 #include "../processor/AmbergroveProcessor.h"
 #include "FactoryPresets.h"
@@ -65,6 +66,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
+    // Sample slots, macro labels and the preset name belong to the message thread, which the
+    // editor reads them on; a host's program change is posted there by setCurrentProgram.
+    jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+             || juce::MessageManager::existsAndIsCurrentThread());
+
     resetPatch();
 
     const auto& preset = presets[(size_t) index];
@@ -86,9 +92,9 @@ void AmbergroveProcessor::initPatch()
 {
     resetPatch();
 
-    const auto& labels = ag::macroVocabulary();
     {
         const juce::ScopedLock lock (patchInfoLock);
+        const auto& labels = ag::macroVocabulary();
         for (int i = 0; i < labels.size(); ++i)
             macroNames.set (i, labels[i]);
     }

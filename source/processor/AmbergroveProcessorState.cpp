@@ -52,15 +52,10 @@ juce::ValueTree AmbergroveProcessor::createStateTree()
             extra.macroLocks[i] = macroLocks[i];
         }
         for (int j = 0; j < 3; ++j)
-            extra.impulses[j] = impulsePaths[j];
-    }
-
-    if (! waiting.isValid())
-    {
-        // The slots change under the hand-off lock; the audio thread only ever tries it.
-        const juce::SpinLock::ScopedLockType lock (pendingLock);
-        for (int j = 0; j < 3; ++j)
+        {
             extra.slots[j] = sampleSlots[j] != nullptr ? sampleSlots[j]->path : juce::String();
+            extra.impulses[j] = impulsePaths[j];
+        }
     }
 
     return ag::StateTree::withExtra (state, extra.toTree (patternData));
