@@ -4,6 +4,10 @@
 #include "FuzzSupport.h"
 
 #include "presets/PromptParser.h"
+#include "processor/XmlTextChecks.h"
+
+#include <cstring>
+#include <string>
 
 #include <cmath>
 
@@ -33,9 +37,13 @@ void writeSeeds (ag::fuzz::Seeds& seeds)
 void fuzzOne (const uint8_t* data, size_t size)
 {
     // A description arrives as the text editor's string, which is always well-formed; bytes that
-    // are not UTF-8 cannot reach the parser.
+    // are not UTF-8, or over-long forms the framework lets through as a zero character, cannot
+    // reach the parser.
     const auto* bytes = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) size) || std::memchr (bytes, 0, size) != nullptr)
+        return;
+    const std::string copy (bytes, size);
+    if (ag::hasOverlongUtf8 (copy.c_str()))
         return;
     const auto text = juce::String::fromUTF8 (bytes, (int) size);
     const auto result = ag::parsePrompt (text);

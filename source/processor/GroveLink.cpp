@@ -83,7 +83,7 @@ std::unique_ptr<juce::XmlElement> parseLinkText (const juce::MemoryBlock& data)
             return {};
 
     const auto text = juce::String::fromUTF8 (bytes, size);
-    if (text.containsIgnoreCase ("<!DOCTYPE") || hasStrayProcessingInstruction (text.toRawUTF8()))
+    if (text.containsIgnoreCase ("<!DOCTYPE") || ! isSafeForXmlParser (text.toRawUTF8()))
         return {};
 
     auto xml = juce::parseXML (text);

@@ -312,16 +312,25 @@ void StateTree::mendParameters (juce::ValueTree& tree, const ParameterTable& tab
 
         // The framework reads the value as a float, so a finite double beyond float range would
         // arrive as infinity too.
+        const auto& entry = table.entries[(size_t) index];
         const auto value = (float) (double) child.getProperty (valueProperty);
         if (! std::isfinite (value))
-            child.setProperty (valueProperty, table.entries[(size_t) index].defaultValue, nullptr);
+        {
+            child.setProperty (valueProperty, entry.defaultValue, nullptr);
+        }
+        else if (value < entry.range.start || value > entry.range.end)
+        {
+            // The parameter plays the clamped value; the framework would keep the stored text
+            // (and save it again) whenever that value was already playing.
+            child.setProperty (valueProperty, juce::jlimit (entry.range.start, entry.range.end, value), nullptr);
+        }
     }
 }
 
 std::unique_ptr<juce::XmlElement> StateTree::parseXml (const juce::String& text)
 {
     const char* utf8 = text.toRawUTF8();
-    if (hasStrayProcessingInstruction (utf8) || nestingDepth (utf8, kMaxXmlDepth) > kMaxXmlDepth)
+    if (! isSafeForXmlParser (utf8) || nestingDepth (utf8, kMaxXmlDepth) > kMaxXmlDepth)
         return nullptr;
     return juce::parseXML (text);
 }

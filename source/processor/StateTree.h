@@ -82,12 +82,13 @@ struct StateTree
     static juce::ValueTree takeExtra (juce::ValueTree& tree);
 
     // Replaces every stored parameter value that is not a finite float with that parameter's
-    // default, so the framework never sees NaN or infinity.
+    // default, so the framework never sees NaN or infinity, and clamps every other one into the
+    // parameter's range, so what is saved next is what plays.
     static void mendParameters (juce::ValueTree& tree, const ParameterTable& table);
 
     // Parses XML text from outside. Refuses text nested deeper than any patch needs, because the
     // framework's parser recurses once per level and a hostile block could exhaust the stack, and
-    // text with a stray processing instruction, on which the parser never returns.
+    // text the parser mishandles (XmlTextChecks.h: it would never return, or read past the end).
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
     // The host state block: magic "VC2!", the text length, the XML on one line, a zero byte.

@@ -55,3 +55,38 @@ TEST (StateSaveRegression, HostThreadSavesWhileTheMessageThreadEdits)
         EXPECT_EQ (namesUsed.count (name), 1u) << "a save holds a name that was never the preset's: " << name;
     }
 }
+
+// A stored value beyond its parameter's range plays clamped, but the framework kept the stored
+// text when the clamped value was the one already playing, so the next save wrote a value the
+// instrument never played, and the save after it another one. Found by the state fuzz program.
+TEST (StateSaveRegression, OutOfRangeValuesAreSavedAsTheyPlay)
+{
+    AmbergroveProcessor processor;
+    processor.setParameterValue ("fxM_phas_fb", 0.95f); // already at the top of its range
+    processor.setParameterValue ("f1_type", 0.0f);
+
+    auto tree = processor.createStateTree();
+    for (auto child : tree)
+    {
+        if (child.getProperty ("id") == "fxM_phas_fb")
+            child.setProperty ("value", 1.0, nullptr);
+        if (child.getProperty ("id") == "f1_type")
+            child.setProperty ("value", -7.0, nullptr);
+    }
+    juce::MemoryBlock block;
+    ag::StateTree::writeBlock (tree, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto saved = processor.createStateTree();
+    for (const auto& child : saved)
+    {
+        if (child.getProperty ("id") == "fxM_phas_fb")
+        {
+            EXPECT_NEAR ((double) child.getProperty ("value"), 0.95, 1.0e-6);
+        }
+        if (child.getProperty ("id") == "f1_type")
+        {
+            EXPECT_EQ ((double) child.getProperty ("value"), 0.0);
+        }
+    }
+}
