@@ -359,6 +359,26 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+// With the audio thread stopped: plays silent blocks here so the engine adopts the slots and
+// impulses still waiting for it, then lets the timers release what was replaced. Heap figures
+// are only comparable after this.
+void settle (AmbergroveProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            juce::MidiBuffer midi;
+            if (i == 0)
+                midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
+        pump (700);
+    }
+}
+
 void report (const Counters& c, double seconds)
 {
     std::printf ("  %.0f s: %lld blocks (%.1f s of audio), %lld MIDI events, %lld edits, %lld saves, %lld restores;"
@@ -410,10 +430,14 @@ int main (int argc, char** argv)
         }
         processor->initPatch();
         processor->history.reset();
-        pump (1200); // retired slots go on the processor's 500 ms timer
+        settle (*processor);
         juce::MemoryBlock startState;
         processor->getStateInformation (startState);
-        pump (200);
+        // The end restores this state, which reloads its files: do the same here, so both
+        // figures hold freshly loaded copies.
+        processor->setStateInformation (startState.getData(), (int) startState.getSize());
+        processor->history.reset();
+        settle (*processor);
         const auto heapAtStart = heapInUse();
 
         std::printf ("Soak: %.1f minutes, seed %u, heap in use after warm-up %.1f MB\n", minutes, seed,
@@ -448,9 +472,8 @@ int main (int argc, char** argv)
 
         // Back to the starting patch with an empty history; what the run built must be gone.
         processor->setStateInformation (startState.getData(), (int) startState.getSize());
-        processor->initPatch();
         processor->history.reset();
-        pump (1200);
+        settle (*processor);
         const auto heapAtEnd = heapInUse();
         const double grownMB = ((double) heapAtEnd - (double) heapAtStart) / 1.0e6;
         std::printf ("Heap in use: %.2f MB at start, %.2f MB at the end (%+.3f MB)\n", (double) heapAtStart / 1.0e6,
