@@ -64,7 +64,9 @@ std::vector<float> click (int channels, int frames)
 
 struct TempFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+    // Inside the run's own HOME: two test processes picking the same free name in the shared
+    // temporary folder deleted each other's files.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                             .getNonexistentChildFile ("rack-impulses", "", false);
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
