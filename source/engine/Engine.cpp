@@ -75,6 +75,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
     {
         std::memcpy (raw, snapshot, sizeof (raw));
         ++rawVersion;
+        planModMatrix (raw, modPlan);
     }
     // The global LFOs read their rates from the previous sub-block's global values; before the
     // first one there is none, so the plain values stand in.

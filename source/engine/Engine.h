@@ -83,6 +83,38 @@ public:
     std::shared_ptr<SampleSlot> sampleSlots[3];
 
 private:
+    // The matrix's routes as the raw values set them up: which source, aux and curve each slot
+    // uses and which target it adds to, and each target's range and unmodulated position on it.
+    // It changes only when raw does, so it is worked out then and not for every voice and
+    // sub-block (ModMatrix.cpp).
+    struct ModRoute
+    {
+        int source;
+        int aux;         // 0 when none
+        bool auxBipolar;
+        bool curved;
+        float exponent;  // 4^-curve, used when curved
+        float amount;
+        int target;      // index into ModPlan::targets
+    };
+    struct ModTarget
+    {
+        int slot;
+        const juce::NormalisableRange<float>* range;
+        bool rounds;     // Int, Bool and Choice destinations take whole values
+        float base;      // the raw value on the knob's own 0..1 scale
+    };
+    struct ModPlan
+    {
+        ModRoute routes[16];
+        ModTarget targets[16];
+        int numRoutes = 0;
+        int numTargets = 0;
+    };
+    void planModMatrix (const float* rawValues, ModPlan& plan) const noexcept;
+    static void runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots,
+                            int* numTouched) noexcept;
+
     // MIDI intake (EngineMidi.cpp), read from the raw bytes.
     void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
 
@@ -132,6 +164,7 @@ private:
     float global[kNumParameters] {};
     uint64_t rawVersion = 1; // bumped whenever a block's snapshot differs from the last
     uint64_t globalRawVersion = 0;
+    ModPlan modPlan; // of raw, rebuilt whenever rawVersion moves
     int globalModulated[16] {};
     int numGlobalModulated = 0;
 
