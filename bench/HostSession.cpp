@@ -2,6 +2,7 @@
 
 #include "engine/WavetableBank.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -104,6 +105,7 @@ void HostSession::playHeld (const std::vector<int>& notes, int numBlocks)
                     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
         processOneBlock();
     }
+    lastPeak = buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
 void HostSession::silence()
@@ -138,9 +140,11 @@ void runHeldNotes (benchmark::State& state, HostSession& session, const std::vec
     // stand-in block renders. Between blocks the loop itself never blocks.
     const long waitsBefore = voluntaryContextSwitches();
 
+    float peak = 0.0f;
     for (auto _ : state)
     {
         session.playHeld (notes, numBlocks);
+        peak = std::max (peak, session.lastPeak);
         state.PauseTiming();
         session.silence();
         state.ResumeTiming();
@@ -152,6 +156,7 @@ void runHeldNotes (benchmark::State& state, HostSession& session, const std::vec
     state.counters["heap_calls"] = (double) heapCalls;
     const long waitsAfter = voluntaryContextSwitches();
     state.counters["waits"] = waitsBefore >= 0 ? (double) (waitsAfter - waitsBefore) : -1.0;
+    state.counters["peak"] = peak;
     state.counters["block"] = session.blockSize();
     state.counters["rate_Hz"] = session.sampleRate();
     state.counters["notes"] = (double) notes.size();

@@ -48,7 +48,7 @@ public:
     void waitForWavetables();
 
     // Renders numBlocks blocks with the notes pressed at the first block's start and held to the
-    // end (notes < 0 are skipped).
+    // end (notes < 0 are skipped). lastPeak is then the peak of the final block.
     void playHeld (const std::vector<int>& notes, int numBlocks);
 
     // Releases everything: all-notes-off and all-sound-off, then one block.
@@ -62,6 +62,7 @@ public:
 
     HeapCounts heap;            // inside processBlock, since construction
     long blocksRendered = 0;
+    float lastPeak = 0.0f;
 
 private:
     std::unique_ptr<AmbergroveProcessor> instance;
@@ -84,6 +85,7 @@ std::vector<int> spreadNotes (int count);
 // first block, silences the instance between iterations (untimed), and reports:
 //   x_realtime   audio seconds per CPU-second of this thread,
 //   heap_calls   allocations and frees inside processBlock (the run fails when non-zero),
+//   peak         the output peak at the end of the held notes (0 means the run measured silence),
 //   waits        times the rendering thread blocked during the run (voluntary context switches).
 void runHeldNotes (benchmark::State& state, HostSession& session, const std::vector<int>& notes,
                    double seconds = 10.0);
