@@ -134,8 +134,14 @@ void runHeldNotes (benchmark::State& state, HostSession& session, const std::vec
     const int numBlocks = std::max (1, (int) std::lround (seconds * session.sampleRate() / session.blockSize()));
     const double audioSeconds = numBlocks * (double) session.blockSize() / session.sampleRate();
 
-    session.waitForWavetables();
+    // Settle as a host's instance has by the time anyone listens: the tables built, the racks'
+    // impulses handed over by the framework's loader thread, half a second played. The warm-up
+    // blocks count towards heap_calls like every other processBlock call.
     const auto heapBefore = session.heap;
+    session.waitForWavetables();
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    session.playHeld (notes, std::max (1, numBlocks / 20));
+    session.silence();
     // Read around the whole loop, not per block: reading the kernel's count costs more than a
     // stand-in block renders. Between blocks the loop itself never blocks.
     const long waitsBefore = voluntaryContextSwitches();
