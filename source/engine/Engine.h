@@ -5,7 +5,10 @@
 //
 // Threads: the owner constructs and prepares the engine, sets patternData once, and then calls
 // render on one thread at a time (the audio thread, or a bounce's worker). sampleSlots are swapped
-// by the owner between renders on that same thread. The editor only reads lfoDisplay and
+// by the owner between renders on that same thread. A voice keeps the slot its note started with
+// until its next note starts (inside render) or reset runs, so an owner that replaces a slot must
+// keep the old one alive until use_count shows nobody else holds it (the processor's retired
+// list does): then the engine never drops the last reference, and never frees a slot. The editor only reads lfoDisplay and
 // sequencerStep, which are relaxed atomics. render never allocates, locks or waits: every buffer
 // and list it touches is sized in the constructor or in prepare.
 
@@ -18,6 +21,7 @@
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
+#include "WavetableBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,6 +35,7 @@ namespace ag
 {
 
 struct ParameterTable;
+struct PreparedWarp;
 
 constexpr int kNumVoices = 16;
 
@@ -57,7 +62,8 @@ public:
 
     // Allocates; call before the first render and whenever the rate or block size changes.
     void prepare (double sampleRate, int maxBlockSize);
-    // Silences every voice and rack at once and forgets the held keys.
+    // Silences every voice and rack at once and forgets the held keys. The voices let go of the
+    // sample slots they held; call it on the owner's thread.
     void reset();
     // Renders out.getNumSamples() samples from the block's MIDI, the 520 parameter values at
     // snapshot and the block's timing.
@@ -107,6 +113,13 @@ private:
     // (VoiceRender.cpp).
     void setupVoiceSources (Voice& voice, int numSamples) noexcept;
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
+    // Note start of the three oscillators: phases, the slot held, range, region, grains and the
+    // attack window (OscillatorSetup.cpp).
+    void startVoiceSources (Voice& voice, bool wasActive) noexcept;
+    // One output sample of oscillator osc; the voice loop uses the form with prepared warps.
+    void renderOscillator (Voice& voice, int osc, float& left, float& right) noexcept;
+    void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
+                                 float& left, float& right) noexcept;
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).
     void advanceArpAndSequencer (int offset) noexcept;
@@ -122,6 +135,8 @@ private:
     void runGrooveGate (int index, int numSamples) noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
 
+    // Keeps the factory wavetables alive for as long as the engine plays them.
+    BankRef bankRef;
     const ParameterTable* table = nullptr;
     double sampleRate = 48000.0;
     int maxBlock = 512;

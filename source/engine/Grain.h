@@ -1,0 +1,82 @@
+#pragma once
+
+// The granular cloud of one oscillator: up to 24 grains, each a sin^2-windowed stretch of the
+// sample, started at random intervals around the mean the density gives. Work per sample is
+// bounded by the 24 grains; starting a grain takes five draws from the voice's generator.
+
+#include "OscillatorMath.h"
+#include "Voice.h"
+#include "Xorshift.h"
+
+#include <algorithm>
+
+namespace ag
+{
+
+struct GrainSettings
+{
+    float density;  // grains per second, at least 1
+    float position; // 0..1 through the sample
+    float spray;
+    float reverse;  // probability of a reversed grain
+    float pitch;    // random pitch range in octaves
+    float width;
+    double sampleRate;
+};
+
+// Counts down to the next grain and starts it in the first free place, if there is one.
+inline void scheduleGrain (OscillatorState& osc, uint32_t& random, const GrainSettings& s) noexcept
+{
+    osc.grainCountdown -= 1.0f;
+    if (osc.grainCountdown > 0.0f)
+        return;
+
+    const float u = xorshiftUnit (random);
+    osc.grainCountdown = (0.8f + 0.4f * u) * (float) s.sampleRate / std::max (s.density, 1.0f);
+
+    for (auto& g : osc.grains)
+    {
+        if (g.active)
+            continue;
+        g.active = true;
+        g.age = 0;
+        g.length = osc.grainLength;
+        const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
+        g.position = (double) (osc.frames - 1) * where;
+        g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;
+        g.increment = std::exp2 ((2.0 * xorshiftUnit (random) - 1.0) * s.pitch) * osc.increment;
+        const float pan = std::clamp ((2.0f * xorshiftUnit (random) - 1.0f) * s.width, -1.0f, 1.0f);
+        oscmath::panGains (pan, 1.0f, g.panL, g.panR);
+        return;
+    }
+}
+
+// One sample of every active grain, summed into left and right (before normalising).
+inline void renderGrains (OscillatorState& osc, float& left, float& right) noexcept
+{
+    const float* a = osc.channelL;
+    const float* b = osc.channelR;
+    const double span = (double) (osc.frames - 2);
+    for (auto& g : osc.grains)
+    {
+        if (! g.active)
+            continue;
+        // sin^2 (pi age / length) = (1 - cos (2 pi age / length)) / 2
+        const float w2 = 0.5f - 0.5f * oscmath::sinTurns ((double) g.age / g.length + 0.25);
+        const double r = std::clamp (g.position, 0.0, span);
+        const int k = (int) r;
+        const float u = (float) (r - k);
+        left += (a[k] + (a[k + 1] - a[k]) * u) * w2 * g.panL;
+        right += (b[k] + (b[k + 1] - b[k]) * u) * w2 * g.panR;
+
+        g.position += g.direction * g.increment;
+        if (g.position < 0.0)
+            g.position += span;
+        else if (g.position >= span)
+            g.position -= span;
+        if (++g.age >= g.length)
+            g.active = false;
+    }
+}
+
+} // namespace ag
