@@ -41,6 +41,7 @@ inline void scheduleGrain (OscillatorState& osc, uint32_t& random, const GrainSe
         g.active = true;
         g.age = 0;
         g.length = osc.grainLength;
+        g.windowStep = 1.0 / g.length;
         const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
         g.position = (double) (osc.frames - 1) * where;
         g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;
@@ -62,7 +63,7 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
         if (! g.active)
             continue;
         // sin^2 (pi age / length) = (1 - cos (2 pi age / length)) / 2
-        const float w2 = 0.5f - 0.5f * oscmath::sinTurns ((double) g.age / g.length + 0.25);
+        const float w2 = 0.5f - 0.5f * oscmath::sinTurns (g.age * g.windowStep + 0.25);
         const double r = std::clamp (g.position, 0.0, span);
         const int k = (int) r;
         const float u = (float) (r - k);

@@ -30,6 +30,7 @@ struct Grain
     int direction = 1;      // +1 forward, -1 reverse
     float panL = 1.0f;
     float panR = 1.0f;
+    double windowStep = 1.0; // 1 / length, so the window needs no division per sample
 };
 
 // Everything one oscillator carries from sample to sample and from sub-block to sub-block.

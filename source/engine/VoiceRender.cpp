@@ -46,8 +46,6 @@ inline void routeSample (VoiceMix& mix, float left, float right, int route, int 
 struct PreparedOscillator
 {
     PreparedWarp warp1, warp2;
-    bool phaseWarps = false;
-    bool amplitudeWarps = false;
     int route = 0, bus = 0;
     float gainStepL = 0.0f, gainStepR = 0.0f;
     GrainSettings grains {};
@@ -67,6 +65,7 @@ void Engine::renderOscillator (Voice& voice, int index, float& left, float& righ
     PreparedWarp w1, w2;
     w1.prepare (osc.warp1, osc.warpAmount1);
     w2.prepare (osc.warp2, osc.warpAmount2);
+    fuseBends (w1, w2);
     renderOscillatorSample (voice, index, w1, w2, left, right);
 }
 
@@ -87,25 +86,47 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
         if (a != nullptr)
         {
             const float t = osc.morph;
-            const bool phaseWarp = isPhaseWarp (w1.type) || isPhaseWarp (w2.type);
-            const bool ampWarp = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
-            for (int j = 0; j < osc.unisonCount; ++j)
+            const int n = osc.unisonCount;
+            double ph[8];
+            // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
+            // 1, so one subtraction wraps exactly.
+            for (int j = 0; j < n; ++j)
             {
-                double ph = oscmath::advancePhase (osc.phases[j], osc.increments[j]);
-                osc.phases[j] = ph;
-                if (phaseWarp)
-                    ph = w2.phase (w1.phase (ph, outs, noise), outs, noise);
+                const double q = osc.phases[j] + osc.increments[j];
+                osc.phases[j] = ph[j] = q >= 1.0 ? q - 1.0 : q;
+            }
+            w1.phaseBlock (ph, n, outs, noise);
+            w2.phaseBlock (ph, n, outs, noise);
 
-                const double x = ph * Wavetable::frameSize;
+            float v[8];
+            int idx[8];
+            float frac[8];
+            for (int j = 0; j < n; ++j)
+            {
+                const double x = ph[j] * Wavetable::frameSize;
                 const int i = std::clamp ((int) x, 0, Wavetable::frameSize - 1);
-                const float u = (float) (x - i);
-                float v = a[i] + (a[i + 1] - a[i]) * u;
-                if (t > 0.0f)
-                    v += (b[i] + (b[i + 1] - b[i]) * u - v) * t;
-                if (ampWarp)
-                    v = w2.amplitude (w1.amplitude (v, outs), outs);
-                l += v * osc.unisonGainL[j];
-                r += v * osc.unisonGainR[j];
+                idx[j] = i;
+                frac[j] = (float) (x - i);
+            }
+            for (int j = 0; j < n; ++j)
+            {
+                const int i = idx[j];
+                v[j] = a[i] + (a[i + 1] - a[i]) * frac[j];
+            }
+            if (t > 0.0f)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const int i = idx[j];
+                    v[j] += (b[i] + (b[i + 1] - b[i]) * frac[j] - v[j]) * t;
+                }
+            }
+            w1.amplitudeBlock (v, n, outs);
+            w2.amplitudeBlock (v, n, outs);
+            for (int j = 0; j < n; ++j)
+            {
+                l += v[j] * osc.unisonGainL[j];
+                r += v[j] * osc.unisonGainR[j];
             }
         }
 
@@ -203,6 +224,7 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
         const float* p = params + oscBase (k);
         po.warp1.prepare (osc.warp1, osc.warpAmount1);
         po.warp2.prepare (osc.warp2, osc.warpAmount2);
+        fuseBends (po.warp1, po.warp2);
         po.route = (int) p[oscRoute];
         po.bus = std::clamp ((int) p[oscBus], 0, 2);
         po.gainStepL = (osc.gainL - osc.prevGainL) * invCount;

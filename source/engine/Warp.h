@@ -72,7 +72,7 @@ struct PreparedWarp
         {
             case warpSync: return oscmath::frac (c1 * p);
             case warpBendUp:
-            case warpBendDown: return p > 0.0 ? std::pow (p, c1) : 0.0;
+            case warpBendDown: return oscmath::powUnit (p, c1);
             case warpPwm: return p < c1 ? p / c1 : 0.0;
             case warpAsym: return p < c1 ? 0.5 * p / c1 : 0.5 + 0.5 * (p - c1) / (1.0 - c1);
             case warpMirror:
@@ -87,6 +87,84 @@ struct PreparedWarp
             case warpFmC: return oscmath::frac (p + c1 * outs[type - warpFmA] + 4.0);
             case warpFmNoise: return oscmath::frac (p + c1 * noise + 4.0);
             default: return p;
+        }
+    }
+
+    // The phase warp applied to n unison phases at once; the type is chosen once, so each case is
+    // a plain loop the compiler can keep in registers or vectorise.
+    void phaseBlock (double* ph, int n, const float* outs, float noise) const noexcept
+    {
+        if (! isPhaseWarp (type))
+            return;
+        switch (type)
+        {
+            case warpSync:
+                for (int j = 0; j < n; ++j)
+                {
+                    const double x = c1 * ph[j];
+                    ph[j] = x - (double) (int64_t) x;
+                }
+                break;
+            case warpBendUp:
+            case warpBendDown:
+                for (int j = 0; j < n; ++j)
+                    ph[j] = oscmath::powUnit (ph[j], c1);
+                break;
+            case warpPwm:
+                for (int j = 0; j < n; ++j)
+                    ph[j] = ph[j] < c1 ? ph[j] / c1 : 0.0;
+                break;
+            case warpMirror:
+                for (int j = 0; j < n; ++j)
+                {
+                    const double t = ph[j] < 0.5 ? 2.0 * ph[j] : 2.0 - 2.0 * ph[j];
+                    ph[j] += (0.5 * t - ph[j]) * amount;
+                }
+                break;
+            case warpFmA:
+            case warpFmB:
+            case warpFmC:
+            case warpFmNoise:
+            {
+                const double shift = c1 * (type == warpFmNoise ? noise : outs[type - warpFmA]) + 4.0;
+                for (int j = 0; j < n; ++j)
+                    ph[j] = oscmath::frac (ph[j] + shift);
+                break;
+            }
+            default:
+                for (int j = 0; j < n; ++j)
+                    ph[j] = phase (ph[j], outs, noise);
+                break;
+        }
+    }
+
+    void amplitudeBlock (float* v, int n, const float* outs) const noexcept
+    {
+        if (! isAmplitudeWarp (type))
+            return;
+        switch (type)
+        {
+            case warpRingA:
+            case warpRingB:
+            case warpRingC:
+            {
+                const float g = 1.0f + (1.5f * outs[type - warpRingA] - 1.0f) * amount;
+                for (int j = 0; j < n; ++j)
+                    v[j] *= g;
+                break;
+            }
+            case warpTubeDrive:
+                for (int j = 0; j < n; ++j)
+                    v[j] = softClip ((float) c1 * v[j]) * c2;
+                break;
+            case warpRectify:
+                for (int j = 0; j < n; ++j)
+                    v[j] += (2.0f * std::abs (v[j]) - 0.64f - v[j]) * amount;
+                break;
+            default:
+                for (int j = 0; j < n; ++j)
+                    v[j] = amplitude (v[j], outs);
+                break;
         }
     }
 
@@ -105,6 +183,18 @@ struct PreparedWarp
         }
     }
 };
+
+// Two bends in a row are one bend: (p^a)^b = p^(ab). Folding them into the first slot halves the
+// work of the costliest pair of phase warps without changing the result.
+inline void fuseBends (PreparedWarp& w1, PreparedWarp& w2) noexcept
+{
+    const auto isBend = [] (int t) { return t == warpBendUp || t == warpBendDown; };
+    if (isBend (w1.type) && isBend (w2.type))
+    {
+        w1.c1 *= w2.c1;
+        w2.type = warpOff;
+    }
+}
 
 // The phase warp `type` at `amount` applied to phase 0..1.
 inline double applyPhaseWarp (int type, float amount, double phase, const float* oscOutputs, float noise) noexcept
