@@ -75,6 +75,8 @@ public:
 
     // For inspection by the owner's tests and displays; not for use while a render runs.
     const Voice& getVoice (int index) const noexcept { return voices[index]; }
+    // The last chunk of bus index (0..5: Main L/R, Bus A L/R, Bus B L/R) after its rack.
+    const float* getBus (int index) const noexcept { return buses[index].data(); }
     int countActiveVoices() const noexcept;
 
     // The matrix: out must already hold a copy of raw; only modulated slots change. When
