@@ -16,7 +16,7 @@ namespace ag::test
 inline Snapshot plainOscillatorPatch()
 {
     Snapshot s;
-    s.set ("f1_on", 0.0f).set ("f2_on", 0.0f).set ("velo", 0.0f);
+    s.set ("f1_on", 0.0f).set ("f2_on", 0.0f).set ("velo", 0.0f).set ("master", 0.0f);
     s.set ("e1_a", 0.0f).set ("e1_h", 0.0f).set ("e1_d", 0.0f).set ("e1_s", 1.0f).set ("e1_r", 0.0f);
     s.set ("oA_rand", 0.0f).set ("oA_det", 0.0f).set ("oA_level", 1.0f);
     return s;
