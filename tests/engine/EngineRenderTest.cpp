@@ -191,7 +191,7 @@ TEST (EngineRender, MpeBendMovesOnlyItsChannelAndChannelOneBendsAll)
     EXPECT_NEAR (plain.getVoice (0).oscillators[0].pitch, 61.0f, 1e-4f);
 }
 
-TEST (EngineRender, StandInVoicePlaysTheNotePitch)
+TEST (EngineRender, TheInitVoicePlaysTheNotePitch)
 {
     Engine engine;
     engine.prepare (48000.0, 512);
