@@ -132,12 +132,16 @@ void renderSixteenVoices (benchmark::State& state)
 }
 } // namespace
 
+// The heavy cases run with the costliest pairs of warps measured (a bend with phase distortion,
+// wave folding or tube drive); the cheap FM and ring pair shows the spread.
 BENCHMARK (renderSixteenVoices)
     ->Args ({ initPatch, 0, 0 })
     ->Args ({ busyMatrix, 0, 0 })
+    ->Args ({ heavyWavetable, ag::warpBendDown, ag::warpPhaseDist })
+    ->Args ({ heavyWavetable, ag::warpBendUp, ag::warpPhaseDist })
+    ->Args ({ heavyWavetable, ag::warpBendUp, ag::warpTubeDrive })
     ->Args ({ heavyWavetable, ag::warpBendUp, ag::warpWavefold })
-    ->Args ({ heavyWavetable, ag::warpPhaseDist, ag::warpTubeDrive })
-    ->Args ({ heavyWavetable, ag::warpBendUp, ag::warpBendDown })
     ->Args ({ heavyWavetable, ag::warpFmA, ag::warpRingB })
     ->Args ({ heavyGranular, ag::warpFmNoise, ag::warpWavefold })
+    ->Args ({ heavyGranular, ag::warpFmA, ag::warpTubeDrive })
     ->Unit (benchmark::kMicrosecond);

@@ -41,7 +41,10 @@ inline void scheduleGrain (OscillatorState& osc, uint32_t& random, const GrainSe
         g.active = true;
         g.age = 0;
         g.length = osc.grainLength;
-        g.windowStep = 1.0 / g.length;
+        g.windowSin = 0.0;
+        g.windowCos = 1.0;
+        g.stepSin = std::sin (oscmath::pi / g.length);
+        g.stepCos = std::cos (oscmath::pi / g.length);
         const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
         g.position = (double) (osc.frames - 1) * where;
         g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;
@@ -62,10 +65,20 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
     {
         if (! g.active)
             continue;
-        // sin^2 (pi age / length) = (1 - cos (2 pi age / length)) / 2
-        const float w2 = 0.5f - 0.5f * oscmath::sinTurns (g.age * g.windowStep + 0.25);
+        const auto w2 = (float) (g.windowSin * g.windowSin);
+        const double s = g.windowSin;
+        g.windowSin = s * g.stepCos + g.windowCos * g.stepSin;
+        g.windowCos = g.windowCos * g.stepCos - s * g.stepSin;
+
         const double r = std::clamp (g.position, 0.0, span);
         const int k = (int) r;
+        // Hundreds of grains each stream through their own part of the sound, more streams than
+        // the processor follows by itself: ask for the line a few steps ahead.
+#if defined(__GNUC__)
+        const int ahead = std::min (k + 48, osc.frames - 1);
+        __builtin_prefetch (a + ahead);
+        __builtin_prefetch (b + ahead);
+#endif
         const float u = (float) (r - k);
         left += (a[k] + (a[k + 1] - a[k]) * u) * w2 * g.panL;
         right += (b[k] + (b[k + 1] - b[k]) * u) * w2 * g.panR;

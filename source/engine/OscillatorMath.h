@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace ag
 {
 
@@ -112,6 +116,81 @@ inline double powUnit (double p, double e) noexcept
     std::memcpy (&scale, &scaleBits, sizeof scale);
     const double result = t * 1.4142135623730951 * scale;
     return p > 1.0e-300 ? result : 0.0;
+}
+
+// powUnit for two phases at once, the same steps on both lanes of one SSE2 register (a plain
+// loop elsewhere). out may be p.
+inline void powUnit2 (const double* p, double e, double* out) noexcept
+{
+#if defined(__SSE2__)
+    const __m128d magic = _mm_set1_pd (6755399441055744.0);
+    const __m128d one = _mm_set1_pd (1.0);
+    __m128d x = _mm_loadu_pd (p);
+    const __m128d valid = _mm_cmpgt_pd (x, _mm_set1_pd (1.0e-300));
+    x = _mm_or_pd (_mm_and_pd (valid, x), _mm_andnot_pd (valid, one));
+
+    const __m128i bits = _mm_castpd_si128 (x);
+    const __m128i exponentBits = _mm_srli_epi64 (bits, 52);
+    const __m128i mantissaBits = _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi64x (0x000fffffffffffffll)),
+                                               _mm_set1_epi64x (0x3ff0000000000000ll));
+    __m128d m = _mm_castsi128_pd (mantissaBits);
+    __m128d exponent = _mm_sub_pd (_mm_castsi128_pd (_mm_add_epi64 (_mm_castpd_si128 (magic), exponentBits)),
+                                   _mm_set1_pd (6755399441055744.0 + 1023.0));
+    const __m128d upper = _mm_cmpgt_pd (m, _mm_set1_pd (1.4142135623730951));
+    m = _mm_or_pd (_mm_and_pd (upper, _mm_mul_pd (m, _mm_set1_pd (0.5))), _mm_andnot_pd (upper, m));
+    exponent = _mm_add_pd (exponent, _mm_and_pd (upper, one));
+
+    const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
+    const __m128d s2 = _mm_mul_pd (s, s);
+    const __m128d s4 = _mm_mul_pd (s2, s2);
+    const auto c = [] (double v) { return _mm_set1_pd (v); };
+    const __m128d lowTerms = _mm_add_pd (one, _mm_mul_pd (s2, c (1.0 / 3.0)));
+    const __m128d midTerms = _mm_add_pd (c (1.0 / 5.0), _mm_mul_pd (s2, c (1.0 / 7.0)));
+    const __m128d highTerms = _mm_add_pd (c (1.0 / 9.0), _mm_mul_pd (s2, c (1.0 / 11.0)));
+    const __m128d series = _mm_add_pd (lowTerms, _mm_mul_pd (s4, _mm_add_pd (midTerms, _mm_mul_pd (s4, highTerms))));
+    const __m128d lnM = _mm_mul_pd (_mm_mul_pd (c (2.0), s), series);
+    __m128d y = _mm_mul_pd (c (e), _mm_add_pd (exponent, _mm_mul_pd (lnM, c (1.4426950408889634))));
+    y = _mm_min_pd (_mm_max_pd (y, c (-1000.0)), c (1000.0));
+
+    const __m128d rounded = _mm_add_pd (y, magic);
+    __m128d k = _mm_sub_pd (rounded, magic);
+    const __m128d above = _mm_cmpgt_pd (k, y);
+    k = _mm_sub_pd (k, _mm_and_pd (above, one));
+    // The all-ones mask is -1 as an integer: adding it steps the integer down with k.
+    const __m128i kBits = _mm_add_epi64 (_mm_castpd_si128 (rounded), _mm_castpd_si128 (above));
+
+    const __m128d r = _mm_mul_pd (_mm_sub_pd (_mm_sub_pd (y, k), c (0.5)), c (0.6931471805599453));
+    const __m128d r2 = _mm_mul_pd (r, r);
+    const __m128d r4 = _mm_mul_pd (r2, r2);
+    const __m128d t0 = _mm_add_pd (_mm_add_pd (one, r), _mm_mul_pd (r2, _mm_add_pd (c (0.5), _mm_mul_pd (r, c (1.0 / 6.0)))));
+    const __m128d t1 = _mm_add_pd (c (1.0 / 24.0), _mm_mul_pd (r, c (1.0 / 120.0)));
+    const __m128d t2 = _mm_add_pd (c (1.0 / 720.0), _mm_mul_pd (r, c (1.0 / 5040.0)));
+    const __m128d t3 = _mm_add_pd (_mm_add_pd (t1, _mm_mul_pd (r2, t2)), _mm_mul_pd (r4, c (1.0 / 40320.0)));
+    const __m128d t = _mm_add_pd (t0, _mm_mul_pd (r4, t3));
+
+    const __m128i scaleBits = _mm_slli_epi64 (
+        _mm_add_epi64 (_mm_sub_epi64 (kBits, _mm_castpd_si128 (magic)), _mm_set1_epi64x (1023)), 52);
+    const __m128d result = _mm_mul_pd (_mm_mul_pd (t, c (1.4142135623730951)), _mm_castsi128_pd (scaleBits));
+    _mm_storeu_pd (out, _mm_and_pd (valid, result));
+#else
+    out[0] = powUnit (p[0], e);
+    out[1] = powUnit (p[1], e);
+#endif
+}
+
+// sin (2 pi turns) by polynomial rather than table, in float, for loops the compiler can
+// vectorise: folded onto a quarter turn, then seven odd Taylor terms (error near 1e-7).
+inline float sinTurnsFast (float turns) noexcept
+{
+    constexpr float magic = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
+    const float r = turns - ((turns + magic) - magic); // -0.5 .. 0.5
+    // sin is odd and mirrors about a quarter turn: fold |r| onto 0 .. 0.25, restore the sign.
+    const float folded = 0.25f - std::abs (0.25f - std::abs (r));
+    const float x = folded * 6.2831853f;
+    const float x2 = x * x;
+    const float y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f
+                   + x2 * (-1.0f / 39916800.0f + x2 * (1.0f / 6227020800.0f)))))));
+    return std::copysign (y, r);
 }
 
 // The voice's equal-power pan law: angle (pan + 1) pi / 4, both gains 1 in the centre.

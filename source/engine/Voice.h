@@ -30,7 +30,10 @@ struct Grain
     int direction = 1;      // +1 forward, -1 reverse
     float panL = 1.0f;
     float panR = 1.0f;
-    double windowStep = 1.0; // 1 / length, so the window needs no division per sample
+    // The sin window as a rotation: sin and cos of pi x age / length and of one step, so the
+    // window costs four multiplies per sample instead of a sine.
+    double windowSin = 0.0, windowCos = 1.0;
+    double stepSin = 0.0, stepCos = 1.0;
 };
 
 // Everything one oscillator carries from sample to sample and from sub-block to sub-block.

@@ -87,7 +87,7 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
         {
             const float t = osc.morph;
             const int n = osc.unisonCount;
-            double ph[8];
+            double ph[8] {};
             // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
             // 1, so one subtraction wraps exactly.
             for (int j = 0; j < n; ++j)
@@ -98,7 +98,7 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
             w1.phaseBlock (ph, n, outs, noise);
             w2.phaseBlock (ph, n, outs, noise);
 
-            float v[8];
+            float v[8] {};
             int idx[8];
             float frac[8];
             for (int j = 0; j < n; ++j)

@@ -90,8 +90,8 @@ struct PreparedWarp
         }
     }
 
-    // The phase warp applied to n unison phases at once; the type is chosen once, so each case is
-    // a plain loop the compiler can keep in registers or vectorise.
+    // The phase warp applied to n unison phases at once (ph has room for eight); the type is
+    // chosen once, so each case is a plain loop the compiler can keep in registers or vectorise.
     void phaseBlock (double* ph, int n, const float* outs, float noise) const noexcept
     {
         if (! isPhaseWarp (type))
@@ -107,8 +107,9 @@ struct PreparedWarp
                 break;
             case warpBendUp:
             case warpBendDown:
-                for (int j = 0; j < n; ++j)
-                    ph[j] = oscmath::powUnit (ph[j], c1);
+                // ph holds eight phases, so an odd count rounds up into the spare lane.
+                for (int j = 0; j < n; j += 2)
+                    oscmath::powUnit2 (ph + j, c1, ph + j);
                 break;
             case warpPwm:
                 for (int j = 0; j < n; ++j)
@@ -161,6 +162,13 @@ struct PreparedWarp
                 for (int j = 0; j < n; ++j)
                     v[j] += (2.0f * std::abs (v[j]) - 0.64f - v[j]) * amount;
                 break;
+            case warpWavefold:
+            {
+                const auto turns = (float) c1;
+                for (int j = 0; j < n; ++j)
+                    v[j] = oscmath::sinTurnsFast (turns * v[j]);
+                break;
+            }
             default:
                 for (int j = 0; j < n; ++j)
                     v[j] = amplitude (v[j], outs);
@@ -176,7 +184,7 @@ struct PreparedWarp
             case warpRingB:
             case warpRingC: return x + (1.5f * outs[type - warpRingA] * x - x) * amount;
             case warpTubeDrive: return softClip ((float) c1 * x) * c2;
-            case warpWavefold: return oscmath::sinTurns (c1 * x);
+            case warpWavefold: return oscmath::sinTurnsFast ((float) c1 * x);
             case warpBitcrush: return std::round ((float) c1 * x) * c2;
             case warpRectify: return x + (2.0f * std::abs (x) - 0.64f - x) * amount;
             default: return x;

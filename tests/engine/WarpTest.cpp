@@ -166,6 +166,16 @@ TEST (Warp, FastPowerStaysWithinAPartPerBillion)
         }
     EXPECT_LT (worst, 1e-9);
     EXPECT_EQ (oscmath::powUnit (0.0, 2.0), 0.0);
+
+    // The two-lane form gives the same values.
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const double p[2] = { i / 1000.0, (i * 7 % 1001) / 1000.0 };
+        double q[2];
+        oscmath::powUnit2 (p, 0.37, q);
+        EXPECT_NEAR (q[0], oscmath::powUnit (p[0], 0.37), 1e-15) << p[0];
+        EXPECT_NEAR (q[1], oscmath::powUnit (p[1], 0.37), 1e-15) << p[1];
+    }
     EXPECT_NEAR (oscmath::powUnit (1.0, 3.0), 1.0, 1e-9);
 }
 
@@ -176,6 +186,7 @@ TEST (Warp, TabulatedSineAndFractionalPart)
         const double t = i * 0.000731;
         EXPECT_NEAR (oscmath::sinTurns (t), std::sin (6.283185307179586 * t), 4e-7) << t;
         EXPECT_NEAR (oscmath::frac (t), t - std::floor (t), 1e-15) << t;
+        EXPECT_NEAR (oscmath::sinTurnsFast ((float) t), std::sin (6.283185307179586 * (float) t), 1e-6) << t;
     }
     EXPECT_EQ (oscmath::frac (std::nan ("")), 0.0);
     EXPECT_EQ (oscmath::frac (1e300), 0.0);
