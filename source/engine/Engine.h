@@ -102,6 +102,8 @@ private:
     void startVoice (Voice& voice, int note, float velocity, bool retrigger) noexcept;
     void releaseNote (int key) noexcept;
     void releasePlayerNotes() noexcept;
+    void releaseArpNotes() noexcept;
+    void releaseSequencerNote() noexcept;
 
     // Modulation (ModMatrix.cpp).
     void updateGlobalModulation (int offset, int numSamples) noexcept;

@@ -1,9 +1,8 @@
-// Stand-in: the slot's out-of-line methods in their simplest form, so the engine can play slots
-// that tests build by hand. The sample-loading work replaces this file with the real analysis,
-// tables and file reader.
-
 #include "SampleSlot.h"
 
+#include "AudioFileReader.h"
+#include "SampleAnalysis.h"
+#include "SampleTables.h"
 #include "Wavetable.h"
 
 #include <algorithm>
@@ -14,18 +13,40 @@ namespace ag
 SampleSlot::SampleSlot() = default;
 SampleSlot::~SampleSlot() = default;
 
-void SampleSlot::analyse() {}
+void SampleSlot::analyse()
+{
+    const int n = audio.getNumSamples();
+    if (n == 0 || audio.getNumChannels() == 0)
+        return;
+
+    zeroCrossings = findRisingZeroCrossings (audio);
+    slices = findOnsetSlices (audio, sampleRate);
+
+    transientStart = slices.front();
+    transientLength = std::min (n - transientStart, (int) (sampleRate * 0.04));
+
+    if (n >= 64)
+        buildTables();
+}
+
+void SampleSlot::buildTables()
+{
+    wavetable = buildWavetableFromSample (audio);
+    spectralTable = buildSpectralTable (audio, sampleRate);
+}
 
 const SampleRegion* SampleSlot::findRegion (int note, int velocity) const noexcept
 {
     const SampleRegion* nearest = nullptr;
     int nearestDistance = 1000;
+
     for (const auto& region : regions)
     {
         if (velocity < region.loVel || velocity > region.hiVel)
             continue;
         if (note >= region.loKey && note <= region.hiKey)
             return &region;
+
         const int distance = note < region.loKey ? region.loKey - note : note - region.hiKey;
         if (distance < nearestDistance)
         {
@@ -38,31 +59,25 @@ const SampleRegion* SampleSlot::findRegion (int note, int velocity) const noexce
 
 int SampleSlot::nearestZeroCrossing (int frame) const noexcept
 {
-    if (zeroCrossings.empty())
-        return frame;
-    const auto later = std::lower_bound (zeroCrossings.begin(), zeroCrossings.end(), frame);
-    if (later == zeroCrossings.end())
-        return zeroCrossings.back();
-    if (later == zeroCrossings.begin())
-        return *later;
-    const int before = *(later - 1);
-    return frame - before < *later - frame ? before : *later;
+    return nearestEntry (zeroCrossings, frame);
 }
 
 bool SampleSlot::isWavetableShaped() const noexcept
 {
-    return false;
+    return ! multisample && isWavetableShapedLength (audio.getNumSamples());
 }
 
-bool SampleSlot::exportSlicesAsMidi (const juce::File&, double) const
+std::shared_ptr<SampleSlot> loadSampleFile (const juce::File& file, juce::AudioFormatManager& formats,
+                                            juce::String& error)
 {
-    return false;
-}
+    auto slot = std::make_shared<SampleSlot>();
+    if (! readAudioFile (file, formats, slot->audio, slot->sampleRate, error))
+        return nullptr;
 
-std::shared_ptr<SampleSlot> loadSampleFile (const juce::File&, juce::AudioFormatManager&, juce::String& error)
-{
-    error = "Couldn't load that file.";
-    return nullptr;
+    slot->name = file.getFileNameWithoutExtension();
+    slot->path = file.getFullPathName();
+    slot->analyse();
+    return slot;
 }
 
 } // namespace ag

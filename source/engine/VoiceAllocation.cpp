@@ -68,12 +68,8 @@ void Engine::handleNoteOff (int note) noexcept
 
     if (heldNotes.empty())
     {
-        for (const int n : arpNotes)
-            releaseNote (n);
-        arpNotes.clear();
-        if (seqNote >= 0)
-            releaseNote (seqNote);
-        seqNote = -1;
+        releaseArpNotes();
+        releaseSequencerNote();
         seqRoot = -1;
     }
     else if (seqOn)
@@ -82,14 +78,24 @@ void Engine::handleNoteOff (int note) noexcept
     }
 }
 
-void Engine::releasePlayerNotes() noexcept
+void Engine::releaseArpNotes() noexcept
 {
     for (const int n : arpNotes)
         releaseNote (n);
     arpNotes.clear();
+}
+
+void Engine::releaseSequencerNote() noexcept
+{
     if (seqNote >= 0)
         releaseNote (seqNote);
     seqNote = -1;
+}
+
+void Engine::releasePlayerNotes() noexcept
+{
+    releaseArpNotes();
+    releaseSequencerNote();
     seqRoot = -1;
     for (const int key : monoStack)
         releaseNote (key);
