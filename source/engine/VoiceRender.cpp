@@ -48,7 +48,6 @@ struct PreparedOscillator
     PreparedWarp warp1, warp2;
     int route = 0, bus = 0;
     float gainStepL = 0.0f, gainStepR = 0.0f;
-    GrainSettings grains {};
 };
 } // namespace
 
@@ -259,6 +258,19 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
     for (int b = 0; b < 6; ++b)
         out[b] = buses[b].data() + startSample;
 
+    // The buses this voice can reach in this sub-block; the others are left alone.
+    bool reaches[3] = { false, false, false };
+    reaches[filter2Bus] = true;
+    if (! series)
+        reaches[filter1Bus] = true;
+    for (int k = 0; k < 3; ++k)
+        if (voice.oscillators[k].sounding && prepared[k].route != 0 && prepared[k].route != 1 && prepared[k].route != 2)
+            reaches[prepared[k].bus] = true;
+    if (subSounds && subTo != 0 && subTo != 1 && subTo != 2)
+        reaches[subToBus] = true;
+    if (noiseSounds && noiseTo != 0 && noiseTo != 1 && noiseTo != 2)
+        reaches[noiseToBus] = true;
+
     for (int t = 0; t < numSamples; ++t)
     {
         const float amp = voice.envelopes[0].tick (envParams, dt, curve) * velocityGain;
@@ -317,6 +329,8 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
 
         for (int b = 0; b < 3; ++b)
         {
+            if (! reaches[b])
+                continue;
             out[2 * b][t] += mix.busL[b] * amp;
             out[2 * b + 1][t] += mix.busR[b] * amp;
         }
