@@ -5,12 +5,15 @@
 //
 // Threads: the owner constructs and prepares the engine, sets patternData once, and then calls
 // render on one thread at a time (the audio thread, or a bounce's worker). sampleSlots are swapped
-// by the owner between renders on that same thread. A voice keeps the slot its note started with
-// until its next note starts (inside render) or reset runs, so an owner that replaces a slot must
-// keep the old one alive until use_count shows nobody else holds it (the processor's retired
-// list does): then the engine never drops the last reference, and never frees a slot. The editor only reads lfoDisplay and
+// by the owner between renders on that same thread. The editor only reads lfoDisplay and
 // sequencerStep, which are relaxed atomics. render never allocates, locks or waits: every buffer
 // and list it touches is sized in the constructor or in prepare.
+//
+// Slot lifetime: a voice keeps the slot its note started with until its next note starts or the
+// engine is reset (both can happen inside render), so a replaced slot is never read after it is
+// freed. An owner that replaces a slot keeps the old one alive until use_count shows that nobody
+// else holds it (the processor's retired list, a bounce's request): then the engine never drops
+// the last reference, and never frees a slot on the rendering thread.
 
 #include "EffectsRack.h"
 #include "EngineKeyList.h"
@@ -63,7 +66,7 @@ public:
     // Allocates; call before the first render and whenever the rate or block size changes.
     void prepare (double sampleRate, int maxBlockSize);
     // Silences every voice and rack at once and forgets the held keys. The voices let go of the
-    // sample slots they held; call it on the owner's thread.
+    // sample slots they held (never the last reference, see above).
     void reset();
     // Renders out.getNumSamples() samples from the block's MIDI, the 520 parameter values at
     // snapshot and the block's timing.
