@@ -20,7 +20,7 @@ gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300
 juce_add_console_app(duskmoor_vst3_host_tests PRODUCT_NAME "DuskmoorVst3HostTests")
 target_sources(duskmoor_vst3_host_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/host/Vst3HostTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/host/HostTestMain.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 get_target_property(DUSKMOOR_VST3_ARTEFACT Duskmoor_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
 target_compile_definitions(duskmoor_vst3_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1

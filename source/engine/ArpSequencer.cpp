@@ -85,9 +85,7 @@ void Engine::advanceArpAndSequencer (int offset) noexcept
         const double rate = stepLength (raw[slot::arpRate]);
         if (jumpedBack || rate != arpRateBeats)
         {
-            for (const int n : arpNotes)
-                releaseNote (n);
-            arpNotes.clear();
+            releaseArpNotes();
             arpNoteOffBeat = -1.0;
             arpRateBeats = rate;
             arpStep = firstStepAtOrAfter (beat, rate);
@@ -102,9 +100,7 @@ void Engine::advanceArpAndSequencer (int offset) noexcept
         const double rate = stepLength (raw[slot::seqRate]);
         if (jumpedBack || rate != seqRateBeats)
         {
-            if (seqNote >= 0)
-                releaseNote (seqNote);
-            seqNote = -1;
+            releaseSequencerNote();
             seqNoteOffBeat = -1.0;
             seqRateBeats = rate;
             seqStep = firstStepAtOrAfter (beat, rate);
@@ -120,18 +116,14 @@ void Engine::advanceArpeggiator (double beat) noexcept
 {
     if (arpNoteOffBeat >= 0.0 && beat >= arpNoteOffBeat)
     {
-        for (const int n : arpNotes)
-            releaseNote (n);
-        arpNotes.clear();
+        releaseArpNotes();
         arpNoteOffBeat = -1.0;
     }
 
     if (beat < nextArpBeat)
         return;
 
-    for (const int n : arpNotes)
-        releaseNote (n);
-    arpNotes.clear();
+    releaseArpNotes();
 
     const int mode = std::clamp ((int) raw[slot::arpMode], 0, 5);
     const auto& base = mode == 4 ? playedOrder : heldNotes;
@@ -193,18 +185,14 @@ void Engine::advanceSequencer (double beat) noexcept
 {
     if (seqNoteOffBeat >= 0.0 && beat >= seqNoteOffBeat)
     {
-        if (seqNote >= 0)
-            releaseNote (seqNote);
-        seqNote = -1;
+        releaseSequencerNote();
         seqNoteOffBeat = -1.0;
     }
 
     if (beat < nextSeqBeat)
         return;
 
-    if (seqNote >= 0)
-        releaseNote (seqNote);
-    seqNote = -1;
+    releaseSequencerNote();
 
     const int length = std::clamp ((int) raw[slot::seqLength], 1, kClipSteps);
     const int clips = std::clamp ((int) raw[slot::seqChain] + 1, 1, kNumClips);

@@ -47,6 +47,8 @@ void Engine::reset()
         v.note = -1;
         for (auto& env : v.envelopes)
             env.silence();
+        for (auto& held : v.slots)
+            held.reset();
     }
     heldNotes.clear();
     playedOrder.clear();

@@ -216,7 +216,7 @@ void Engine::collectVoiceSources (const Voice& voice, float* vs) const noexcept
     for (int k = 0; k < 3; ++k)
         vs[ModSources::oscA + k] = voice.oscillators[k].lastOutput;
     for (int k = 0; k < 2; ++k)
-        vs[ModSources::filter1 + k] = voice.filterOutput[k];
+        vs[ModSources::filter1 + k] = voice.filters[k].output;
 }
 
 void Engine::applyVoiceMatrix (Voice& voice, const float* vs) noexcept

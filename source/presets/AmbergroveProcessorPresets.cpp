@@ -1,7 +1,8 @@
 // The processor's whole-patch operations: reset, factory presets and the init patch. They run on
-// the caller's thread (the message thread, or a host thread for a program change that arrives
-// while no message loop is current) and write parameters through the framework's parameter
-// objects, so the audio thread picks the values up with its next snapshot.
+// the message thread (a host's program change is posted there); only the constructor's init patch
+// may run on whichever thread builds the processor, before anything else can read it. Parameters
+// are written through the framework's parameter objects, so the audio thread picks the values up
+// with its next snapshot.
 
 #include "../processor/AmbergroveProcessor.h"
 #include "FactoryPresets.h"
@@ -19,6 +20,7 @@ struct ProcessorBuilder : ag::PresetBuilder
     {
         if (macro < 0)
             return;
+        const juce::ScopedLock lock (processor.patchInfoLock);
         if (macro < processor.macroNames.size())
             processor.macroNames.set (macro, label);
         else
@@ -47,6 +49,7 @@ void AmbergroveProcessor::resetPatch()
 
     patternData.setDefaults();
 
+    const juce::ScopedLock lock (patchInfoLock);
     for (int i = 0; i < 8; ++i)
     {
         const auto label = "Macro " + juce::String (i + 1);
@@ -63,6 +66,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
+    // Sample slots, macro labels and the preset name belong to the message thread, which the
+    // editor reads them on; a host's program change is posted there by setCurrentProgram.
+    jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr
+             || juce::MessageManager::existsAndIsCurrentThread());
+
     resetPatch();
 
     const auto& preset = presets[(size_t) index];
@@ -70,8 +78,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     preset.recipe (builder);
 
     currentProgram.store (index);
-    presetName = preset.name;
-    presetCategory = preset.category;
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = preset.name;
+        presetCategory = preset.category;
+    }
 
     if (onPresetChanged)
         onPresetChanged();
@@ -81,9 +92,12 @@ void AmbergroveProcessor::initPatch()
 {
     resetPatch();
 
-    const auto& labels = ag::macroVocabulary();
-    for (int i = 0; i < labels.size(); ++i)
-        macroNames.set (i, labels[i]);
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        const auto& labels = ag::macroVocabulary();
+        for (int i = 0; i < labels.size(); ++i)
+            macroNames.set (i, labels[i]);
+    }
 
     ProcessorBuilder builder (*this);
     builder.set ("oA_pos", 0.66f);
@@ -92,8 +106,11 @@ void AmbergroveProcessor::initPatch()
     builder.set ("l1_div", 3.0f);
     builder.addMacroRoutes();
 
-    presetName = "Init";
-    presetCategory = -1;
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = "Init";
+        presetCategory = -1;
+    }
 
     if (onPresetChanged)
         onPresetChanged();

@@ -48,7 +48,10 @@ juce::String AmbergroveProcessor::makePromptPreset (const juce::String& descript
             setParameterValue ("m" + juce::String (i + 1), parsed.traits[i]);
 
     auto name = description.trim().substring (0, 40);
-    presetName = name.substring (0, 1).toUpperCase() + name.substring (1);
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = name.substring (0, 1).toUpperCase() + name.substring (1);
+    }
 
     if (onPresetChanged)
         onPresetChanged();
@@ -107,7 +110,10 @@ void AmbergroveProcessor::makeSurprisePreset (int category)
     setParameterValue ("m3", 0.6f * random.nextFloat());
     setParameterValue ("drift", 0.4f * random.nextFloat());
 
-    presetName = "Surprise " + juce::String (100 + random.nextInt (900));
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = "Surprise " + juce::String (100 + random.nextInt (900));
+    }
 
     if (onPresetChanged)
         onPresetChanged();

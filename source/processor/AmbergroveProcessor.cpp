@@ -234,6 +234,7 @@ void AmbergroveProcessor::timerCallback()
 void AmbergroveProcessor::installSampleSlot (int oscillator, std::shared_ptr<ag::SampleSlot> slot)
 {
     jassert (oscillator >= 0 && oscillator < 3);
+    const juce::ScopedLock infoLock (patchInfoLock);
     const juce::SpinLock::ScopedLockType lock (pendingLock);
     if (sampleSlots[oscillator] != nullptr)
         retiredSlots.push_back (sampleSlots[oscillator]);

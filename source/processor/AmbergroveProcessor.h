@@ -17,6 +17,7 @@
 #include "../engine/PatternData.h"
 #include "../engine/SampleSlot.h"
 #include "../engine/WavetableBank.h"
+#include "BounceJob.h"
 #include "GroveHistory.h"
 #include "GroveLink.h"
 #include "ParameterTable.h"
@@ -80,8 +81,23 @@ public:
     void makeSurprisePreset (int category);
     void randomiseMacros();
 
-    // Stand-in until sample loading lands: factory samples are not synthesised yet.
-    void loadFactorySample (int oscillator, int sampleIndex);
+    //==============================================================================
+    // Loading files into oscillators, sample slots and reverbs (AmbergroveProcessorLoading.cpp).
+    // Message thread only. Slots and racks are 0, 1, 2. Texts are empty on success, else the
+    // message to show; a failed load leaves the slot, the rack and every parameter as they were.
+
+    // An audio file, or an SFZ instrument (extension "sfz" in any case), into a slot.
+    juce::String loadSampleIntoSlot (int slot, const juce::File& file);
+    // Built-in sample `index` into a slot; the oscillator's mode is the caller's business.
+    void loadFactorySample (int slot, int index);
+    // Installs a slot (null empties it); the replaced one is retired, never freed on the audio thread.
+    void setSampleSlot (int slot, std::shared_ptr<ag::SampleSlot> newSlot);
+    void clearSampleSlot (int slot);
+    // Loads into oscillator C, switches it on and picks the mode that suits the file; returns an
+    // error or a description of what happened.
+    juce::String importIntoOscC (const juce::File& file);
+    // Checks and decodes the file here, then hands it to the rack's convolution reverb.
+    juce::String loadImpulseResponse (int rack, const juce::File& file);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -97,6 +113,12 @@ public:
     std::atomic<float> scopeBuffer[1024] {};
     std::atomic<int> scopeWritePos { 0 };
     std::function<void()> onPresetChanged;
+
+    // Guards the patch's identity (preset name, category, macro labels and locks, sample and
+    // impulse paths): a host may save state on its own thread while the message thread changes
+    // them. Held only around plain member writes and the state's copy of them, never across a
+    // host call.
+    juce::CriticalSection patchInfoLock;
 
 private:
     ag::BankRef bankRef;
@@ -159,10 +181,34 @@ public:
     static juce::StringArray& favouriteNames();
     static bool isFavourite (const juce::String& presetName);
     static void markFavourite (const juce::String& presetName, bool on);
-    juce::String loadSampleIntoSlot (int oscillator, const juce::File& file);
-    juce::String loadImpulseResponse (int rack, const juce::File& file);
+
+    //==============================================================================
+    // Exports, all on the message thread: bounce to WAV (AmbergroveProcessorBounce.cpp), recording
+    // the output (AmbergroveProcessorRecording.cpp) and the slice score of an oscillator's sample
+    // (AmbergroveProcessorSliceScore.cpp).
+
+    // Renders one note of the current patch for bars (at least 1) at the current tempo on a worker
+    // thread and returns at once; onDone gets the file, or an empty file and the message.
+    void bounceToWav (int note, int bars, bool withTail, ag::BounceCompletion onDone);
+    // Stops every running bounce; each still reports, with the cancelled message.
+    void cancelBounces();
+    int getNumRunningBounces() const;
+
+    // Starts a new recording file (ending any running one); false when it could not be opened.
+    bool startRecording();
+    // Ends the recording and returns its file.
+    juce::File stopRecording();
+    bool isRecording() const noexcept;
+    // The running or latest recording; empty before the first.
+    juce::File getRecordingFile() const { return recordingFile; }
+
+    // Writes the hits of oscillator slot's sample as a standard MIDI file at the current tempo;
+    // the file, or an empty file with error set.
+    juce::File exportSampleHitsAsMidi (int slot, juce::String& error);
 
 private:
+    static void bounceDone (ag::BounceCompletion onDone, const juce::File& target, const juce::String& error);
+
     void applyExtra (const ag::ExtraState& extra);
     void applyExtraStateLater (const juce::ValueTree& extra);
     void dropPendingExtra();
@@ -173,6 +219,10 @@ private:
     juce::CriticalSection pendingExtraLock;
     juce::ValueTree pendingExtra;
     juce::uint32 pendingExtraSerial = 0;
+
+    // The last member, so it is destroyed first: it waits for running bounces while the pattern
+    // data they read still exists.
+    ag::BounceJobs bounces;
 
     friend class AmbergroveProcessorTestAccess;
 

@@ -1,40 +1,115 @@
-// Stand-in: loading samples, built-in samples and impulse responses. These only record what was
-// asked for (the slot's path, the rack's impulse path), so that state and presets save and
-// restore it; the loading work replaces this file with the real readers.
+// The processor's loading operations: files and built-in samples into the oscillators' sample
+// slots, and impulse responses into the racks' reverbs. Everything is read, decoded and analysed
+// here on the message thread before the slot is handed to the audio thread, which only ever tries
+// the pending lock once per block.
 
 #include "AmbergroveProcessor.h"
 
-juce::String AmbergroveProcessor::loadSampleIntoSlot (int oscillator, const juce::File& file)
+#include "../engine/AudioFileReader.h"
+#include "../engine/FactorySamples.h"
+#include "../engine/SfzReader.h"
+
+namespace
 {
-    if (oscillator < 0 || oscillator >= 3)
-        return "Couldn't load that file.";
+bool isSlotIndex (int slot)
+{
+    return slot >= 0 && slot < 3;
+}
 
-    // An empty file is never a readable sound.
-    if (! file.existsAsFile() || file.getSize() == 0)
-        return "Can't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3).";
+bool isSfz (const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase (".sfz");
+}
+} // namespace
 
-    auto slot = std::make_shared<ag::SampleSlot>();
-    slot->name = file.getFileNameWithoutExtension();
-    slot->path = file.getFullPathName();
-    installSampleSlot (oscillator, std::move (slot));
+juce::String AmbergroveProcessor::loadSampleIntoSlot (int slot, const juce::File& file)
+{
+    juce::String error;
+    std::shared_ptr<ag::SampleSlot> newSlot;
+
+    if (isSlotIndex (slot))
+        newSlot = isSfz (file) ? ag::loadSfz (file, formatManager, error) : ag::loadSampleFile (file, formatManager, error);
+
+    if (newSlot == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("Couldn't load that file.");
+
+    // A message the SFZ reader left behind (one region's sample failed, others loaded) is dropped.
+    setSampleSlot (slot, std::move (newSlot));
     return {};
 }
 
-void AmbergroveProcessor::loadFactorySample (int oscillator, int sampleIndex)
+void AmbergroveProcessor::loadFactorySample (int slot, int index)
 {
-    if (oscillator < 0 || oscillator >= 3)
-        return;
+    if (isSlotIndex (slot))
+        setSampleSlot (slot, ag::makeFactorySample (index));
+}
 
-    auto slot = std::make_shared<ag::SampleSlot>();
-    slot->path = "factory:" + juce::String (sampleIndex);
-    installSampleSlot (oscillator, std::move (slot));
+void AmbergroveProcessor::setSampleSlot (int slot, std::shared_ptr<ag::SampleSlot> newSlot)
+{
+    if (isSlotIndex (slot))
+        installSampleSlot (slot, std::move (newSlot));
+}
+
+void AmbergroveProcessor::clearSampleSlot (int slot)
+{
+    setSampleSlot (slot, nullptr);
+}
+
+juce::String AmbergroveProcessor::importIntoOscC (const juce::File& file)
+{
+    if (const auto error = loadSampleIntoSlot (2, file); error.isNotEmpty())
+        return error;
+
+    setParameterValue ("oC_on", 1.0f);
+
+    if (isSfz (file))
+    {
+        setParameterValue ("oC_mode", 2.0f); // Multisample
+        return "Loaded multisample '" + file.getFileNameWithoutExtension() + "' into Osc C (Multisample mode).";
+    }
+
+    const auto slot = sampleSlots[2];
+    if (slot->isWavetableShaped())
+    {
+        setParameterValue ("oC_mode", 0.0f);    // Wavetable
+        setParameterValue ("oC_table", 128.0f); // the oscillator's own sample
+        return "Loaded '" + slot->name + "' as a wavetable into Osc C. Turn POSITION to morph through it.";
+    }
+
+    if (slot->audio.getNumSamples() / slot->sampleRate < 2.5)
+    {
+        setParameterValue ("oC_mode", 1.0f); // Sample
+        setParameterValue ("oC_sloop", 0.0f);
+        return "Loaded '" + slot->name + "' into Osc C as a playable sample. Play keys to pitch it.";
+    }
+
+    setParameterValue ("oC_mode", 3.0f); // Granular
+    return "Loaded '" + slot->name + "' into Osc C as a granular texture. Hold a note and turn POSITION.";
 }
 
 juce::String AmbergroveProcessor::loadImpulseResponse (int rack, const juce::File& file)
 {
-    if (rack < 0 || rack >= 3 || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return "File not found.";
+    if (! isSlotIndex (rack))
+        return "Couldn't load that file.";
 
-    impulsePaths[rack] = file.getFullPathName();
+    // The file is decoded once, here, with the program's hardened reader: a broken, forged or
+    // endless file (a FIFO named *.wav) gets its message and the rack keeps its impulse.
+    juce::AudioBuffer<float> impulse;
+    double rate = 0.0;
+    juce::String error;
+    if (! ag::readAudioFile (file, formatManager, impulse, rate, error))
+        return error;
+
+    const auto longest = (int) (ag::EffectsRack::maxImpulseSeconds * rate);
+    if (impulse.getNumSamples() > longest)
+        impulse.setSize (impulse.getNumChannels(), longest, true);
+
+    engine->racks[rack].loadImpulse (std::move (impulse), rate, file.getFileNameWithoutExtension());
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        impulsePaths[rack] = file.getFullPathName();
+    }
     return {};
 }

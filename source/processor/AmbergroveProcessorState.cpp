@@ -36,12 +36,14 @@ juce::ValueTree AmbergroveProcessor::createStateTree()
     {
         // What the posted restore will make of the members once it runs.
         extra = ag::ExtraState::read (waiting);
+        const juce::ScopedLock lock (patchInfoLock);
         for (int j = 0; j < 3; ++j)
             if (extra.impulses[j].isEmpty())
                 extra.impulses[j] = impulsePaths[j];
     }
     else
     {
+        const juce::ScopedLock lock (patchInfoLock);
         extra.preset = presetName;
         extra.category = presetCategory;
         for (int i = 0; i < 8; ++i)
@@ -167,16 +169,19 @@ void AmbergroveProcessor::applyExtraState (const juce::ValueTree& extra)
 
 void AmbergroveProcessor::applyExtra (const ag::ExtraState& extra)
 {
-    presetName = extra.preset;
-    presetCategory = extra.category;
-
-    for (int i = 0; i < 8; ++i)
     {
-        if (i < macroNames.size())
-            macroNames.set (i, extra.macroNames[i]);
-        else
-            macroNames.add (extra.macroNames[i]);
-        macroLocks[i] = extra.macroLocks[i];
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = extra.preset;
+        presetCategory = extra.category;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            if (i < macroNames.size())
+                macroNames.set (i, extra.macroNames[i]);
+            else
+                macroNames.add (extra.macroNames[i]);
+            macroLocks[i] = extra.macroLocks[i];
+        }
     }
 
     for (int j = 0; j < 3; ++j)
@@ -205,7 +210,10 @@ bool AmbergroveProcessor::loadPreset (const juce::File& file)
         return false;
 
     applyStateTree (tree);
-    presetName = file.getFileNameWithoutExtension();
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = file.getFileNameWithoutExtension();
+    }
 
     if (onPresetChanged)
         onPresetChanged();
@@ -214,7 +222,10 @@ bool AmbergroveProcessor::loadPreset (const juce::File& file)
 
 bool AmbergroveProcessor::savePreset (const juce::File& file)
 {
-    presetName = file.getFileNameWithoutExtension();
+    {
+        const juce::ScopedLock lock (patchInfoLock);
+        presetName = file.getFileNameWithoutExtension();
+    }
 
     auto tree = createStateTree();
     // A host restore still on its way to the message thread would otherwise name the file.

@@ -1,6 +1,7 @@
 // Preset files (the framework's XML text, byte for byte), loading them, hostile files, and the
 // folders presets and exports live in.
 
+#include "engine/SampleFixtures.h"
 #include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
 #include "PresetTestHome.h"
@@ -115,7 +116,8 @@ TEST (PresetFiles, HostileValuesAreMended)
 {
     ScopedHome scoped;
     const auto sample = scoped.home.getChildFile ("real.wav");
-    ASSERT_TRUE (sample.replaceWithText ("RIFF"));
+    ASSERT_TRUE (ag::test::writeAudioFile (sample, ag::test::makeAudio (1, 4800, [] (int, int i) { return std::sin (0.05f * (float) i); }),
+                                           48000.0));
 
     juce::StringArray grid, seq;
     for (int i = 0; i < ag::kGridCells; ++i)

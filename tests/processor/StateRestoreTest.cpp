@@ -1,6 +1,7 @@
 // Host state save and restore through the processor: the round trip, the restore rules for
 // every Extra field, and restores that arrive on a host thread.
 
+#include "engine/SampleFixtures.h"
 #include "processor/StateTree.h"
 #include "support/TestSupport.h"
 
@@ -59,7 +60,16 @@ struct Fixtures
     Fixtures() { folder.createDirectory(); }
     ~Fixtures() { folder.deleteRecursively(); }
 
-    juce::File file (const char* name, const char* content = "RIFF")
+    // A short, real WAV file: what a user's sample on disk looks like.
+    juce::File file (const char* name)
+    {
+        auto f = folder.getChildFile (name);
+        ag::test::writeAudioFile (f, ag::test::makeAudio (1, 4800, [] (int, int i) { return std::sin (0.05f * (float) i); }),
+                                  48000.0);
+        return f;
+    }
+
+    juce::File file (const char* name, const char* content)
     {
         auto f = folder.getChildFile (name);
         f.replaceWithText (content);

@@ -1,0 +1,146 @@
+// Effect-rack cost: one rack and all three racks with all nine modules on and the convolution
+// reverb playing the Built-in Hall, at 48 kHz, for several block sizes (the engine prepares for
+// 512 and passes smaller blocks when the host does); and the cost of a reset at high rates.
+// "audio_s/cpu_s" is seconds of stereo audio processed per second of CPU time.
+
+#include "engine/EffectsRack.h"
+#include "engine/ParameterSnapshot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using ag::EffectsRack;
+namespace slot = ag::slot;
+
+std::array<float, slot::rackCount> allModulesOn (int reverbType)
+{
+    std::array<float, slot::rackCount> p {};
+    p[slot::distOn] = 1.0f;  p[slot::distMode] = 0.0f;  p[slot::distDrive] = 0.4f; p[slot::distTone] = 0.7f; p[slot::distMix] = 1.0f;
+    p[slot::shiftOn] = 1.0f; p[slot::shiftMode] = 2.0f; p[slot::shiftAmt] = 0.1f;  p[slot::shiftMix] = 0.5f;
+    p[slot::chorOn] = 1.0f;  p[slot::chorRate] = 0.6f;  p[slot::chorDepth] = 0.4f; p[slot::chorMix] = 0.5f;
+    p[slot::phasOn] = 1.0f;  p[slot::phasRate] = 0.3f;  p[slot::phasDepth] = 0.6f; p[slot::phasFb] = 0.5f; p[slot::phasMix] = 0.5f;
+    p[slot::dlyOn] = 1.0f;   p[slot::dlyMode] = 2.0f;   p[slot::dlyTime] = 2.0f;   p[slot::dlyFb] = 0.45f; p[slot::dlyTone] = 0.55f; p[slot::dlyMix] = 0.25f;
+    p[slot::revOn] = 1.0f;   p[slot::revType] = (float) reverbType; p[slot::revSize] = 0.6f; p[slot::revDamp] = 0.4f; p[slot::revWidth] = 1.0f; p[slot::revMix] = 0.25f;
+    p[slot::eqOn] = 1.0f;    p[slot::eqLow] = 3.0f;     p[slot::eqMid] = -2.0f;    p[slot::eqMidF] = 1000.0f; p[slot::eqHigh] = 2.0f;
+    p[slot::compOn] = 1.0f;  p[slot::compMode] = 1.0f;  p[slot::compThresh] = -18.0f; p[slot::compRatio] = 4.0f; p[slot::compAmt] = 1.0f;
+    p[slot::compAtk] = 10.0f; p[slot::compRel] = 120.0f; p[slot::compGain] = 3.0f;
+    p[slot::utilOn] = 1.0f;  p[slot::utilGain] = 0.0f;  p[slot::utilPan] = 0.0f;   p[slot::utilWidth] = 1.2f; p[slot::utilMono] = 120.0f;
+    p[slot::utilHp] = 30.0f; p[slot::utilLp] = 18000.0f; p[slot::utilMs] = 0.0f;
+    return p;
+}
+
+struct Signal
+{
+    std::vector<float> left, right;
+    explicit Signal (int n) : left ((size_t) n), right ((size_t) n)
+    {
+        juce::Random random (1);
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+            right[(size_t) i] = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+        }
+    }
+};
+
+void runRacks (benchmark::State& state, int numRacks, int reverbType)
+{
+    constexpr double rate = 48000.0;
+    const int block = (int) state.range (0);
+    std::vector<std::unique_ptr<EffectsRack>> racks;
+    for (int r = 0; r < numRacks; ++r)
+    {
+        racks.push_back (std::make_unique<EffectsRack>());
+        racks.back()->loadBuiltInHall();
+        racks.back()->prepare (rate, 512);
+    }
+    const auto params = allModulesOn (reverbType);
+    const Signal source (block);
+    Signal work (block);
+
+    juce::int64 samples = 0;
+    for (auto _ : state)
+    {
+        for (auto& rack : racks)
+        {
+            std::copy (source.left.begin(), source.left.end(), work.left.begin());
+            std::copy (source.right.begin(), source.right.end(), work.right.begin());
+            rack->process (work.left.data(), work.right.data(), block, params.data(), 128.0);
+        }
+        benchmark::DoNotOptimize (work.left.data());
+        samples += block;
+    }
+    const double audioSeconds = (double) samples / rate;
+    state.counters["audio_s/cpu_s"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+    // CPU time per audio time, in percent of one core.
+    state.counters["core_%"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_OneRackConvolution (benchmark::State& state) { runRacks (state, 1, 4); }
+void BM_ThreeRacksConvolution (benchmark::State& state) { runRacks (state, 3, 4); }
+void BM_OneRackAlgorithmicHall (benchmark::State& state) { runRacks (state, 1, 2); }
+
+// One module on at a time (its settings as above), 512-sample blocks at 48 kHz.
+void BM_SingleModule (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const int type = (int) state.range (0);
+    const int reverbType = (int) state.range (1);
+    EffectsRack rack;
+    rack.loadBuiltInHall();
+    rack.prepare (rate, 512);
+    auto params = allModulesOn (reverbType);
+    const int onKeys[] = { slot::distOn, slot::shiftOn, slot::chorOn, slot::phasOn, slot::dlyOn,
+                           slot::revOn, slot::eqOn, slot::compOn, slot::utilOn };
+    for (int t = 0; t < EffectsRack::numModuleTypes; ++t)
+        params[(size_t) onKeys[t]] = t == type ? 1.0f : 0.0f;
+    const Signal source (512);
+    Signal work (512);
+    juce::int64 samples = 0;
+    for (auto _ : state)
+    {
+        std::copy (source.left.begin(), source.left.end(), work.left.begin());
+        std::copy (source.right.begin(), source.right.end(), work.right.begin());
+        rack.process (work.left.data(), work.right.data(), 512, params.data(), 128.0);
+        benchmark::DoNotOptimize (work.left.data());
+        samples += 512;
+    }
+    state.counters["core_%"] = benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Controllers 120/123 reset the racks on the audio thread. Every module has run for longer than
+// the impulse (all of the convolution's state is in use) before the reset. With 5 s between
+// resets the spare convolution is clean again and the reset swaps; with 1 s it is not, and the
+// reset clears the playing convolution (the worst case).
+void BM_RackResetAfterUse (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    EffectsRack rack;
+    rack.prepare (rate, 512);
+    rack.loadBuiltInHall();
+    const auto params = allModulesOn (4);
+    Signal work (512);
+    const int blocksBetweenResets = (int) (state.range (1) * rate / 512.0);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < blocksBetweenResets; ++i)
+            rack.process (work.left.data(), work.right.data(), 512, params.data(), 128.0);
+        state.ResumeTiming();
+        rack.reset();
+    }
+}
+
+} // namespace
+
+BENCHMARK (BM_OneRackConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ThreeRacksConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_OneRackAlgorithmicHall)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SingleModule)->ArgsProduct ({ { 0, 1, 2, 3, 4, 6, 7, 8 }, { 2 } })->Args ({ 5, 2 })->Args ({ 5, 4 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RackResetAfterUse)->ArgsProduct ({ { 48000, 96000, 192000 }, { 5, 1 } })->Iterations (5)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,41 @@
+#include "HilbertPair.h"
+
+namespace ag
+{
+
+namespace
+{
+constexpr float realCoefficients[4] = { 0.4794009f, 0.8762185f, 0.97659755f, 0.9974992f };
+constexpr float imaginaryCoefficients[4] = { 0.1617585f, 0.7330289f, 0.94534963f, 0.99059916f };
+} // namespace
+
+float HilbertPair::runChain (Chain& chain, const float (&coefficients)[4], float x) noexcept
+{
+    for (std::size_t i = 0; i < chain.size(); ++i)
+    {
+        auto& s = chain[i];
+        const float y = coefficients[i] * (x + s.y2) - s.x2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        x = y;
+    }
+    return x;
+}
+
+void HilbertPair::process (float x, float& re, float& im) noexcept
+{
+    re = runChain (realChain, realCoefficients, x);
+    im = delayedImaginary;
+    delayedImaginary = runChain (imaginaryChain, imaginaryCoefficients, x);
+}
+
+void HilbertPair::reset() noexcept
+{
+    realChain = {};
+    imaginaryChain = {};
+    delayedImaginary = 0.0f;
+}
+
+} // namespace ag
