@@ -76,38 +76,37 @@ Settings allRacksOn()
     return s;
 }
 
-// Both filters on, in series, every oscillator through both; driven nonlinear models.
+// Both filters on, in series, every oscillator through both; two driven, saturating ladders.
 Settings seriesFilters()
 {
-    return { { "f_routing", 1.0f }, { "f1_on", 1.0f }, { "f1_type", 11.0f }, { "f1_res", 0.6f },
-             { "f1_drive", 0.5f },  { "f2_on", 1.0f }, { "f2_type", 12.0f }, { "f2_cutoff", 1200.0f },
+    return { { "f_routing", 1.0f }, { "f1_on", 1.0f }, { "f1_type", 12.0f }, { "f1_res", 0.6f },
+             { "f1_drive", 0.5f },  { "f2_on", 1.0f }, { "f2_type", 11.0f }, { "f2_cutoff", 1200.0f },
              { "f2_res", 0.5f },    { "f2_drive", 0.5f }, { "f2_bus", 0.0f },
              { "oA_route", 2.0f },  { "oB_route", 2.0f }, { "oC_route", 2.0f } };
 }
 
-// Three wavetable oscillators, eight unison copies each, two warps each (a phase warp, then an
-// amplitude warp), morphing smoothly between frames.
+// Three wavetable oscillators, eight unison copies each, two warps each, morphing smoothly between
+// frames. Bend + into Phase Dist is the costliest pair of phase warps the engine benchmark finds.
 Settings wavetableStacks()
 {
     Settings s;
     const char* letters[] = { "oA_", "oB_", "oC_" };
     const float tables[] = { 16.0f, 48.0f, 88.0f };
-    const float phaseWarps[] = { 10.0f, 7.0f, 1.0f };     // FM from B, Phase Dist, Sync
-    const float amplitudeWarps[] = { 17.0f, 16.0f, 18.0f }; // Wavefold, Tube Drive, Bitcrush
     for (int i = 0; i < 3; ++i)
     {
         const std::string p (letters[i]);
-        s.insert (s.end(), { { p + "on", 1.0f },           { p + "mode", 0.0f },     { p + "table", tables[i] },
-                             { p + "pos", 0.4f },          { p + "smooth", 1.0f },   { p + "uni", 8.0f },
-                             { p + "det", 0.4f },          { p + "width", 1.0f },    { p + "level", 0.6f },
-                             { p + "w1type", phaseWarps[i] }, { p + "w1amt", 0.5f },
-                             { p + "w2type", amplitudeWarps[i] }, { p + "w2amt", 0.5f } });
+        s.insert (s.end(), { { p + "on", 1.0f },     { p + "mode", 0.0f },   { p + "table", tables[i] },
+                             { p + "pos", 0.37f },   { p + "smooth", 1.0f }, { p + "uni", 8.0f },
+                             { p + "det", 0.4f },    { p + "width", 1.0f },  { p + "level", 0.6f },
+                             { p + "w1type", 2.0f }, { p + "w1amt", 0.6f },  { p + "w2type", 7.0f },
+                             { p + "w2amt", 0.4f } });
     }
     return s;
 }
 
 // Three granular oscillators on factory samples at the highest density with the longest grains,
-// so every one of a voice's grains is busy, scattered, pitched and partly reversed.
+// so every one of a voice's grains is busy, scattered, pitched and partly reversed; FM from A into
+// Tube Drive, the costliest warp pair on grains.
 Settings granularClouds()
 {
     Settings s;
@@ -117,7 +116,8 @@ Settings granularClouds()
         s.insert (s.end(), { { p + "on", 1.0f },     { p + "mode", 3.0f },    { p + "pos", 0.3f },
                              { p + "gsize", 1000.0f }, { p + "gdens", 100.0f }, { p + "gspray", 0.5f },
                              { p + "gpitch", 0.3f }, { p + "grev", 0.3f },    { p + "width", 1.0f },
-                             { p + "level", 0.6f } });
+                             { p + "level", 0.6f },  { p + "w1type", 9.0f },  { p + "w1amt", 0.6f },
+                             { p + "w2type", 16.0f }, { p + "w2amt", 0.4f } });
     }
     return s;
 }

@@ -1,12 +1,11 @@
 // The non-audio work a user waits for, in wall-clock time on the message thread: bringing up an
 // instance (the first one in the process also creates the wavetable bank and builds table 0),
-// applying a factory preset or the init patch, and the host saving and restoring the state.
-// Wavetable building is measured in WavetableBench.cpp, sample import in SampleBench.cpp.
+// taking it down, and the host saving and restoring the state. Preset application is measured in
+// PresetBench.cpp, wavetable building in WavetableBench.cpp, sample import in SampleBench.cpp.
 
 #include "HostSession.h"
 
 #include "engine/WavetableBank.h"
-#include "presets/FactoryPresets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,29 +50,6 @@ void BM_ProcessorDestruction (benchmark::State& state)
     }
 }
 BENCHMARK (BM_ProcessorDestruction)->Unit (benchmark::kMillisecond)->UseRealTime();
-
-// Each iteration applies the next of the 48 presets in turn: the time of one preset pick.
-void BM_ApplyFactoryPreset (benchmark::State& state)
-{
-    HostSession session;
-    const int count = (int) factoryPresets().size();
-    int next = 0;
-    for (auto _ : state)
-    {
-        session.processor().applyFactoryPreset (next);
-        next = (next + 1) % count;
-    }
-}
-BENCHMARK (BM_ApplyFactoryPreset)->Unit (benchmark::kMillisecond)->UseRealTime();
-
-void BM_InitPatch (benchmark::State& state)
-{
-    HostSession session;
-    session.processor().applyFactoryPreset (0);
-    for (auto _ : state)
-        session.processor().initPatch();
-}
-BENCHMARK (BM_InitPatch)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // The host saving the instance (project save, undo snapshot, preset browser of the host).
 void BM_SaveHostState (benchmark::State& state)
