@@ -5,20 +5,16 @@
 #include "processor/AmbergroveProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
+// The processor's timers and posted work need a message manager: the program's main (BenchMain.cpp)
+// holds the framework for the whole run, so the benchmark's thread is the message thread. A
+// framework held by a static here would be shut down after main returns, during static
+// destruction, and crash the program on its way out.
 namespace
 {
-// The processor's timers and posted work need a message manager; the benchmark's thread is the
-// message thread.
-void ensureFramework()
-{
-    static juce::ScopedJuceInitialiser_GUI framework;
-}
 
 void applyFactoryPreset (benchmark::State& state)
 {
-    ensureFramework();
     const int index = (int) state.range (0);
     const int other = (index + 24) % (int) ag::factoryPresets().size();
     AmbergroveProcessor processor;
@@ -37,7 +33,6 @@ void applyFactoryPreset (benchmark::State& state)
 
 void initPatch (benchmark::State& state)
 {
-    ensureFramework();
     AmbergroveProcessor processor;
     for (auto _ : state)
     {

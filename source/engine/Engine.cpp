@@ -47,6 +47,8 @@ void Engine::reset()
         v.note = -1;
         for (auto& env : v.envelopes)
             env.silence();
+        for (auto& held : v.slots)
+            held.reset();
     }
     heldNotes.clear();
     playedOrder.clear();
@@ -75,6 +77,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
     {
         std::memcpy (raw, snapshot, sizeof (raw));
         ++rawVersion;
+        planModMatrix (raw, modPlan);
     }
     // The global LFOs read their rates from the previous sub-block's global values; before the
     // first one there is none, so the plain values stand in.

@@ -8,6 +8,12 @@
 // by the owner between renders on that same thread. The editor only reads lfoDisplay and
 // sequencerStep, which are relaxed atomics. render never allocates, locks or waits: every buffer
 // and list it touches is sized in the constructor or in prepare.
+//
+// Slot lifetime: a voice keeps the slot its note started with until its next note starts or the
+// engine is reset (both can happen inside render), so a replaced slot is never read after it is
+// freed. An owner that replaces a slot keeps the old one alive until use_count shows that nobody
+// else holds it (the processor's retired list, a bounce's request): then the engine never drops
+// the last reference, and never frees a slot on the rendering thread.
 
 #include "EffectsRack.h"
 #include "EngineKeyList.h"
@@ -18,6 +24,7 @@
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
+#include "WavetableBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -31,6 +38,7 @@ namespace ag
 {
 
 struct ParameterTable;
+struct PreparedWarp;
 
 constexpr int kNumVoices = 16;
 
@@ -57,7 +65,8 @@ public:
 
     // Allocates; call before the first render and whenever the rate or block size changes.
     void prepare (double sampleRate, int maxBlockSize);
-    // Silences every voice and rack at once and forgets the held keys.
+    // Silences every voice and rack at once and forgets the held keys. The voices let go of the
+    // sample slots they held (never the last reference, see above).
     void reset();
     // Renders out.getNumSamples() samples from the block's MIDI, the 520 parameter values at
     // snapshot and the block's timing.
@@ -69,6 +78,8 @@ public:
 
     // For inspection by the owner's tests and displays; not for use while a render runs.
     const Voice& getVoice (int index) const noexcept { return voices[index]; }
+    // The last chunk of bus index (0..5: Main L/R, Bus A L/R, Bus B L/R) after its rack.
+    const float* getBus (int index) const noexcept { return buses[index].data(); }
     int countActiveVoices() const noexcept;
 
     // The matrix: out must already hold a copy of raw; only modulated slots change. When
@@ -83,6 +94,38 @@ public:
     std::shared_ptr<SampleSlot> sampleSlots[3];
 
 private:
+    // The matrix's routes as the raw values set them up: which source, aux and curve each slot
+    // uses and which target it adds to, and each target's range and unmodulated position on it.
+    // It changes only when raw does, so it is worked out then and not for every voice and
+    // sub-block (ModMatrix.cpp).
+    struct ModRoute
+    {
+        int source;
+        int aux;         // 0 when none
+        bool auxBipolar;
+        bool curved;
+        float exponent;  // 4^-curve, used when curved
+        float amount;
+        int target;      // index into ModPlan::targets
+    };
+    struct ModTarget
+    {
+        int slot;
+        const juce::NormalisableRange<float>* range;
+        bool rounds;     // Int, Bool and Choice destinations take whole values
+        float base;      // the raw value on the knob's own 0..1 scale
+    };
+    struct ModPlan
+    {
+        ModRoute routes[16];
+        ModTarget targets[16];
+        int numRoutes = 0;
+        int numTargets = 0;
+    };
+    void planModMatrix (const float* rawValues, ModPlan& plan) const noexcept;
+    static void runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots,
+                            int* numTouched) noexcept;
+
     // MIDI intake (EngineMidi.cpp), read from the raw bytes.
     void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
 
@@ -109,6 +152,13 @@ private:
     // (VoiceRender.cpp).
     void setupVoiceSources (Voice& voice, int numSamples) noexcept;
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
+    // Note start of the three oscillators: phases, the slot held, range, region, grains and the
+    // attack window (OscillatorSetup.cpp).
+    void startVoiceSources (Voice& voice, bool wasActive) noexcept;
+    // One output sample of oscillator osc; the voice loop uses the form with prepared warps.
+    void renderOscillator (Voice& voice, int osc, float& left, float& right) noexcept;
+    void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
+                                 float& left, float& right) noexcept;
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).
     void advanceArpAndSequencer (int offset) noexcept;
@@ -124,6 +174,8 @@ private:
     void runGrooveGate (int index, int numSamples) noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
 
+    // Keeps the factory wavetables alive for as long as the engine plays them.
+    BankRef bankRef;
     const ParameterTable* table = nullptr;
     double sampleRate = 48000.0;
     int maxBlock = 512;
@@ -134,6 +186,7 @@ private:
     float global[kNumParameters] {};
     uint64_t rawVersion = 1; // bumped whenever a block's snapshot differs from the last
     uint64_t globalRawVersion = 0;
+    ModPlan modPlan; // of raw, rebuilt whenever rawVersion moves
     int globalModulated[16] {};
     int numGlobalModulated = 0;
 

@@ -24,13 +24,15 @@ double syncedPhaseStep (const float* lfoParams, int numSamples, double beatsPerS
 void Engine::applyModMatrix (const float* rawValues, float* out, const float* sourceValues, int* touchedSlots,
                              int* numTouched) const noexcept
 {
-    struct Target
-    {
-        int tableIndex;
-        float sum;
-    };
-    Target targets[16];
-    int numTargets = 0;
+    ModPlan plan;
+    planModMatrix (rawValues, plan);
+    runModPlan (plan, out, sourceValues, touchedSlots, numTouched);
+}
+
+void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcept
+{
+    plan.numRoutes = 0;
+    plan.numTargets = 0;
     const int numDestinations = (int) table->destinations.size();
 
     for (int s = 0; s < 16; ++s)
@@ -43,47 +45,72 @@ void Engine::applyModMatrix (const float* rawValues, float* out, const float* so
             || ! (std::abs (amount) >= 0.0001f))
             continue;
 
-        float v = sourceValues[src];
-        const float curve = slotValues[slot::modCurve];
+        auto& route = plan.routes[plan.numRoutes++];
+        route.source = src;
+        route.amount = amount;
+
         // Exponent 4^-curve: +1 gives 0.25 (a fast start), -1 gives 4 (a gentle start).
-        if (std::abs (curve) > 0.01f)
-            v = std::copysign (std::pow (std::abs (v), std::pow (4.0f, -curve)), v);
+        const float curve = slotValues[slot::modCurve];
+        route.curved = std::abs (curve) > 0.01f;
+        route.exponent = route.curved ? std::pow (4.0f, -curve) : 1.0f;
 
         const int aux = (int) slotValues[slot::modAux];
-        if (aux > 0 && aux < ModSources::count)
+        route.aux = aux > 0 && aux < ModSources::count ? aux : 0;
+        route.auxBipolar = route.aux > 0 && ModSources::isBipolar (aux);
+
+        // Routes to one destination add up before the sum is applied once.
+        const int tableIndex = table->destinations[(size_t) (dst - 1)];
+        const auto& def = table->entries[(size_t) tableIndex];
+        const int target = def.slot();
+        int t = 0;
+        while (t < plan.numTargets && plan.targets[t].slot != target)
+            ++t;
+        if (t == plan.numTargets)
         {
-            float a = sourceValues[aux];
-            if (ModSources::isBipolar (aux))
+            // Amounts are shares of the whole range on the knob's own (skewed) scale.
+            plan.targets[plan.numTargets++] = { target, &def.range, def.kind != ParameterKind::Float,
+                                                def.range.convertTo0to1 (rawValues[target]) };
+        }
+        route.target = t;
+    }
+}
+
+void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots,
+                         int* numTouched) noexcept
+{
+    float sums[16] {};
+    for (int r = 0; r < plan.numRoutes; ++r)
+    {
+        const auto& route = plan.routes[r];
+        float v = sourceValues[route.source];
+        if (route.curved)
+            v = std::copysign (std::pow (std::abs (v), route.exponent), v);
+
+        if (route.aux > 0)
+        {
+            float a = sourceValues[route.aux];
+            if (route.auxBipolar)
                 a = (a + 1.0f) * 0.5f;
             v *= a;
         }
-
-        const int tableIndex = table->destinations[(size_t) (dst - 1)];
-        int t = 0;
-        while (t < numTargets && targets[t].tableIndex != tableIndex)
-            ++t;
-        if (t == numTargets)
-            targets[numTargets++] = { tableIndex, 0.0f };
-        targets[t].sum += amount * v;
+        sums[route.target] += route.amount * v;
     }
 
     int written = 0;
-    for (int t = 0; t < numTargets; ++t)
+    for (int t = 0; t < plan.numTargets; ++t)
     {
-        const auto& def = table->entries[(size_t) targets[t].tableIndex];
-        const int target = def.slot();
-        const float sum = targets[t].sum;
+        const auto& target = plan.targets[t];
+        const float sum = sums[t];
         if (! std::isfinite (sum))
             continue;
 
-        // Amounts are shares of the whole range on the knob's own (skewed) scale.
-        const float p = std::clamp (def.range.convertTo0to1 (rawValues[target]) + sum, 0.0f, 1.0f);
-        float value = def.range.convertFrom0to1 (p);
-        if (def.kind != ParameterKind::Float)
+        const float p = std::clamp (target.base + sum, 0.0f, 1.0f);
+        float value = target.range->convertFrom0to1 (p);
+        if (target.rounds)
             value = std::round (value);
-        out[target] = value;
+        out[target.slot] = value;
         if (touchedSlots != nullptr)
-            touchedSlots[written++] = target;
+            touchedSlots[written++] = target.slot;
     }
     if (numTouched != nullptr)
         *numTouched = written;
@@ -160,7 +187,7 @@ void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
         for (int t = 0; t < numGlobalModulated; ++t)
             global[globalModulated[t]] = raw[globalModulated[t]];
     }
-    applyModMatrix (raw, global, sources, globalModulated, &numGlobalModulated);
+    runModPlan (modPlan, global, sources, globalModulated, &numGlobalModulated);
 }
 
 bool Engine::mpeAppliesTo (const Voice& voice) const noexcept
@@ -189,7 +216,7 @@ void Engine::collectVoiceSources (const Voice& voice, float* vs) const noexcept
     for (int k = 0; k < 3; ++k)
         vs[ModSources::oscA + k] = voice.oscillators[k].lastOutput;
     for (int k = 0; k < 2; ++k)
-        vs[ModSources::filter1 + k] = voice.filterOutput[k];
+        vs[ModSources::filter1 + k] = voice.filters[k].output;
 }
 
 void Engine::applyVoiceMatrix (Voice& voice, const float* vs) noexcept
@@ -204,7 +231,7 @@ void Engine::applyVoiceMatrix (Voice& voice, const float* vs) noexcept
         for (int t = 0; t < voice.numModulated; ++t)
             voice.params[voice.modulatedSlots[t]] = raw[voice.modulatedSlots[t]];
     }
-    applyModMatrix (raw, voice.params, vs, voice.modulatedSlots, &voice.numModulated);
+    runModPlan (modPlan, voice.params, vs, voice.modulatedSlots, &voice.numModulated);
 }
 
 void Engine::updateVoiceModulation (Voice& voice, int numSamples) noexcept

@@ -214,40 +214,7 @@ void Engine::startVoice (Voice& voice, int note, float velocity, bool retrigger)
     collectVoiceSources (voice, vs);
     applyVoiceMatrix (voice, vs);
 
-    for (int k = 0; k < 3; ++k)
-    {
-        auto& osc = voice.oscillators[k];
-        const int base = slot::oscBase (k);
-        const float startPhase = voice.params[base + slot::oscPhase];
-        const float randomPhase = voice.params[base + slot::oscRand];
-        for (auto& phase : osc.phases)
-        {
-            const double p = (double) xorshiftUnit (voice.randomState) * randomPhase + startPhase;
-            phase = p - std::floor (p);
-        }
-        osc.finished = false;
-
-        const SampleSlot* sound = sampleSlots[k].get();
-        const int frames = sound != nullptr ? sound->audio.getNumSamples() : 0;
-        if (frames <= 0)
-        {
-            osc.finished = true;
-            continue;
-        }
-
-        const int mode = (int) raw[base + slot::oscMode];
-        osc.direction = raw[base + slot::oscSRev] > 0.5f ? -1 : 1;
-        const int sliceChoice = mode == 1 ? (int) raw[base + slot::oscSSlices] : 0;
-        // The slot does not carry detected onsets yet, so "Auto (transients)" plays the whole sound.
-        chooseSampleRange (sliceChoice, nullptr, 0, frames, note, raw[base + slot::oscPos], osc.start, osc.end);
-        osc.position = osc.direction == -1 ? osc.end - 1 : osc.start;
-    }
-
-    if (! wasActive)
-        for (auto& f : voice.filterOutput)
-            f = 0.0f;
-
-    voice.subPhase = 0.0;
+    startVoiceSources (voice, wasActive);
 }
 
 void Engine::releaseNote (int key) noexcept

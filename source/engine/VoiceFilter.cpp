@@ -20,6 +20,19 @@ bool finite (float v) noexcept
 {
     return std::isfinite (v);
 }
+
+// The saturating stage of the Screamer: the first integrator is soft-clipped, which is what
+// makes this model scream.
+inline float screamerTick (SvfCoefficients& a, float d) noexcept
+{
+    const float s1 = a.ic1eq, s2 = a.ic2eq;
+    const float w = softClip (2.0f * d) - s2;
+    const float low = s2 + a.a2 * s1 + a.a3 * w;
+    a.ic2eq = 2.0f * low - s2;
+    const float band = s1 * a.a1 + a.a2 * w;
+    a.ic1eq = softClip (2.0f * band - s1);
+    return 0.8f * low;
+}
 } // namespace
 
 void SvfCoefficients::set (float cutoff, float resonance, float sampleRate) noexcept
@@ -209,72 +222,105 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
     }
 }
 
+// Both channels go through each case side by side: their chains are independent, so the
+// processor overlaps them instead of waiting out one channel's latency before the other starts.
 void VoiceFilter::process (float& left, float& right) noexcept
 {
     if (! enabled)
         return;
 
-    float values[2] = { left, right };
+    float vl = left, vr = right;
 
-    for (int c = 0; c < 2; ++c)
+    if (! bypass)
     {
-        const float v = values[c];
-        if (bypass)
-            continue;
+        float dl = vl, dr = vr;
+        if (drive > 0.01f)
+        {
+            const float pre = 8.0f * drive + 1.0f;
+            const float post = 1.5f * drive + 1.0f;
+            dl = softClip (pre * vl) / post;
+            dr = softClip (pre * vr) / post;
+        }
 
-        const float d = drive > 0.01f ? softClip ((8.0f * drive + 1.0f) * v) / (1.5f * drive + 1.0f) : v;
-        auto& a = svf[2 * c];
-        auto& b = svf[2 * c + 1];
-        float y;
+        auto& al = svf[0];
+        auto& bl = svf[1];
+        auto& ar = svf[2];
+        auto& br = svf[3];
+        float yl, yr;
 
         switch (type)
         {
-            case 0: y = a.tick (d).low; break;
-            case 1: y = b.tick (a.tick (d).low).low; break;
-            case 2: y = a.tick (d).high; break;
-            case 3: y = b.tick (a.tick (d).high).high; break;
-            case 4: y = a.tick (d).band; break;
-            case 5: y = d - a.k * a.tick (d).band; break;
-            case 6: y = d + 2.0f * a.tick (d).band; break;
+            case 0:
+                yl = al.tick (dl).low;
+                yr = ar.tick (dr).low;
+                break;
+            case 1:
+                yl = bl.tick (al.tick (dl).low).low;
+                yr = br.tick (ar.tick (dr).low).low;
+                break;
+            case 2:
+                yl = al.tick (dl).high;
+                yr = ar.tick (dr).high;
+                break;
+            case 3:
+                yl = bl.tick (al.tick (dl).high).high;
+                yr = br.tick (ar.tick (dr).high).high;
+                break;
+            case 4:
+                yl = al.tick (dl).band;
+                yr = ar.tick (dr).band;
+                break;
+            case 5:
+                yl = dl - al.k * al.tick (dl).band;
+                yr = dr - ar.k * ar.tick (dr).band;
+                break;
+            case 6:
+                yl = dl + 2.0f * al.tick (dl).band;
+                yr = dr + 2.0f * ar.tick (dr).band;
+                break;
             case 7:
             case 8:
-            case 9: y = Comb::process (combs[c], d, combDelay, combAmount, type - 7); break;
+            case 9:
+                yl = Comb::process (combs[0], dl, combDelay, combAmount, type - 7);
+                yr = Comb::process (combs[1], dr, combDelay, combAmount, type - 7);
+                break;
             case 10:
             {
-                const auto out = a.tick (d);
-                y = combAmount > 0.5f ? out.high : out.low;
+                const auto outL = al.tick (dl);
+                const auto outR = ar.tick (dr);
+                yl = combAmount > 0.5f ? outL.high : outL.low;
+                yr = combAmount > 0.5f ? outR.high : outR.low;
                 break;
             }
-            case 11: y = ladders[c].process (d, false); break;
-            case 12: y = ladders[c].process (1.3f * d, true); break;
+            case 11:
+                yl = ladders[0].process (dl, false);
+                yr = ladders[1].process (dr, false);
+                break;
+            case 12:
+                yl = ladders[0].process (1.3f * dl, true);
+                yr = ladders[1].process (1.3f * dr, true);
+                break;
             case 13:
-            {
-                // The first integrator saturates, which is what makes this model scream.
-                const float s1 = a.ic1eq, s2 = a.ic2eq;
-                const float w = softClip (2.0f * d) - s2;
-                const float low = s2 + a.a2 * s1 + a.a3 * w;
-                a.ic2eq = 2.0f * low - s2;
-                const float band = s1 * a.a1 + a.a2 * w;
-                a.ic1eq = softClip (2.0f * band - s1);
-                y = 0.8f * low;
+                yl = screamerTick (al, dl);
+                yr = screamerTick (ar, dr);
                 break;
-            }
-            case 14: y = a.tick (softClip (1.4f * d)).low; break;
+            case 14:
+                yl = al.tick (softClip (1.4f * dl)).low;
+                yr = ar.tick (softClip (1.4f * dr)).low;
+                break;
             default:
-            {
-                const float band1 = svf[4 + 2 * c].tick (d).band;
-                const float band2 = svf[5 + 2 * c].tick (d).band;
-                y = (band1 + 0.7f * band2) * 1.5f;
+                yl = (svf[4].tick (dl).band + 0.7f * svf[5].tick (dl).band) * 1.5f;
+                yr = (svf[6].tick (dr).band + 0.7f * svf[7].tick (dr).band) * 1.5f;
                 break;
-            }
         }
 
-        values[c] = v + (y - v) * mix;
+        vl += (yl - vl) * mix;
+        vr += (yr - vr) * mix;
     }
 
-    output = (values[0] + values[1]) * 0.5f;
-    left = values[0] * gainL;
-    right = values[1] * gainR;
+    output = (vl + vr) * 0.5f;
+    left = vl * gainL;
+    right = vr * gainR;
 }
 
 void VoiceFilter::reset() noexcept

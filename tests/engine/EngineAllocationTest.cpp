@@ -24,12 +24,31 @@ TEST (EngineAllocation, RenderNeverAllocates)
         s.set (m + "aux", (float) (n % 5)).set (m + "curve", 0.5f);
     }
 
+    // Every source busy: a sample, a granular cloud and a multisample, sub and noise.
+    s.set ("oA_mode", 1.0f).set ("oA_sslices", 3.0f).set ("oB_on", 1.0f).set ("oB_mode", 3.0f).set ("oB_uni", 8.0f);
+    s.set ("oC_on", 1.0f).set ("oC_mode", 2.0f).set ("oC_w1type", 9.0f).set ("oC_w1amt", 0.5f).set ("oB_w2type", 17.0f);
+    s.set ("sub_on", 1.0f).set ("noise_on", 1.0f).set ("noise_type", 4.0f).set ("f2_on", 1.0f).set ("f_routing", 1.0f);
+
     PatternData pattern;
     pattern.setDefaults();
 
     Engine engine;
     engine.patternData = &pattern;
     engine.prepare (48000.0, 512);
+    for (int k = 0; k < 3; ++k)
+    {
+        auto slot = std::make_shared<SampleSlot>();
+        slot->audio.setSize (2, 20000);
+        for (int i = 0; i < 20000; ++i)
+            slot->audio.setSample (i % 2, i, std::sin (0.01f * (float) i));
+        slot->zeroCrossings = { 100, 5000 };
+        SampleRegion region;
+        region.audio = std::make_shared<juce::AudioBuffer<float>> (slot->audio);
+        region.loopMode = 1;
+        region.loopEnd = 19999;
+        slot->regions = { region };
+        engine.sampleSlots[k] = slot;
+    }
 
     const juce::uint8 sysex[] = { 0xf0, 0x7d, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 };
     std::vector<juce::MidiBuffer> blocks (12);

@@ -130,14 +130,15 @@ TEST (EngineRender, AllSoundOffAndAllNotesOffSilenceFromTheirSample)
         EXPECT_EQ (engine.countActiveVoices(), 0);
     }
 
-    // Other controllers, sustain included, change nothing.
+    // Other controllers, sustain included, change nothing. They arrive on the 32-sample grid, so
+    // they cut the sub-blocks where the plain run cuts them too (gains glide per sub-block).
     Engine a, b;
     a.prepare (48000.0, 512);
     b.prepare (48000.0, 512);
     const std::vector<Event> plain { { 0, on (60) }, { 1000, off (60) } };
     auto withPedal = plain;
-    withPedal.push_back ({ 10, juce::MidiMessage::controllerEvent (1, 64, 127) });
-    withPedal.push_back ({ 20, juce::MidiMessage::controllerEvent (1, 7, 3) });
+    withPedal.push_back ({ 32, juce::MidiMessage::controllerEvent (1, 64, 127) });
+    withPedal.push_back ({ 64, juce::MidiMessage::controllerEvent (1, 7, 3) });
     EXPECT_TRUE (identical (renderEvents (a, Snapshot(), 4096, plain), renderEvents (b, Snapshot(), 4096, withPedal)));
 }
 
@@ -190,7 +191,7 @@ TEST (EngineRender, MpeBendMovesOnlyItsChannelAndChannelOneBendsAll)
     EXPECT_NEAR (plain.getVoice (0).oscillators[0].pitch, 61.0f, 1e-4f);
 }
 
-TEST (EngineRender, StandInVoicePlaysTheNotePitch)
+TEST (EngineRender, TheInitVoicePlaysTheNotePitch)
 {
     Engine engine;
     engine.prepare (48000.0, 512);

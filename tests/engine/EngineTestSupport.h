@@ -43,7 +43,7 @@ struct Snapshot
     {
         for (const auto& def : getParameterTable().entries)
             values[(size_t) def.slot()] = def.defaultValue;
-        // The engine's stand-in voice is a pure sine at oscillator A's pitch; drift would wobble it.
+        // Drift would wobble the pitch the tests measure.
         set ("drift", 0.0f);
     }
 

@@ -167,3 +167,46 @@ TEST (ModMatrix, VoiceSourcesReachTheirOwnVoiceOnly)
     EXPECT_NEAR (soft.params[slotOf ("oA_fine")], fine.range.convertFrom0to1 (fine.range.convertTo0to1 (0.0f) + 0.5f * (float) 0x20 / 127.0f), 1e-3f);
     EXPECT_NEAR (hard.oscillators[0].pitch, 61.0f, 1e-3f);
 }
+
+TEST (ModMatrix, RoutesFollowEveryNewSnapshotWhileANotePlays)
+{
+    // The routes are worked out once per snapshot change; each change must reach the sounding voice.
+    const auto& table = getParameterTable();
+    const auto& fine = table.entries[(size_t) table.indexOf ("oA_fine")];
+    auto expectedFine = [&] (float knob, float share) {
+        return fine.range.convertFrom0to1 (fine.range.convertTo0to1 (knob) + share);
+    };
+
+    Snapshot s;
+    s.set ("m1", 1.0f).set ("e1_s", 1.0f);
+    s.set ("mx1_src", (float) ModSources::macro1).set ("mx1_dst", (float) destinationOf ("oA_fine")).set ("mx1_amt", 0.25f);
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    renderEvents (engine, s, 1024, { { 0, on (60) } });
+    const auto& voice = engine.getVoice (0);
+    ASSERT_TRUE (voice.active);
+    EXPECT_NEAR (voice.params[slotOf ("oA_fine")], expectedFine (0.0f, 0.25f), 1e-3f);
+
+    struct Step
+    {
+        const char* what;
+        const char* id;
+        float value;
+        float knob, share;   // expected oA_fine
+        float semi;          // expected oA_semi
+    };
+    const Step steps[] = {
+        { "a new amount", "mx1_amt", -0.5f, 0.0f, -0.5f, 0.0f },
+        { "the knob under the route moves", "oA_fine", 40.0f, 40.0f, -0.5f, 0.0f },
+        { "a second slot adds to the same target", "mx2_amt", 0.125f, 40.0f, -0.375f, 0.0f },
+        { "the first slot moves to another target", "mx1_dst", (float) destinationOf ("oA_semi"), 40.0f, 0.125f, -24.0f },
+    };
+    s.set ("mx2_src", (float) ModSources::macro1).set ("mx2_dst", (float) destinationOf ("oA_fine"));
+    for (const auto& step : steps)
+    {
+        s.set (step.id, step.value);
+        renderEvents (engine, s, 512, {});
+        EXPECT_NEAR (voice.params[slotOf ("oA_fine")], expectedFine (step.knob, step.share), 1e-3f) << step.what;
+        EXPECT_EQ (voice.params[slotOf ("oA_semi")], step.semi) << step.what;
+    }
+}
