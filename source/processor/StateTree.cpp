@@ -354,7 +354,13 @@ juce::ValueTree StateTree::readBlock (const void* data, int sizeInBytes)
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    // The framework's own reader trusts the bytes; a string holding broken UTF-8 reads past its
+    // end when walked, so such a block is no patch.
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    const int numBytes = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+        return {};
+    const auto text = juce::String::fromUTF8 (bytes, numBytes);
     auto xml = parseXml (text);
     if (xml == nullptr)
         return {};

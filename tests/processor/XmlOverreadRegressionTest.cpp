@@ -121,6 +121,11 @@ TEST (XmlOverreadRegression, OverlongZeroCharactersAreRefused)
         EXPECT_FALSE (ag::readPresetFile (file).isValid());
     }
     EXPECT_FALSE (ag::hasOverlongUtf8 ("<PARAMS><Extra preset=\"M\xc3\xb6r \xe2\x80\x94 \xf0\x9f\x8e\xb9\"/></PARAMS>"));
+
+    // A host block is taken as UTF-8 without the file readers' fallback, so broken UTF-8 there
+    // (a sequence cut by the block's end) is refused as well.
+    const auto cut = hostBlock ("<PARAMS><Extra preset=\"ab\xf0\x9f\"/></PARAMS>");
+    EXPECT_FALSE (ag::StateTree::readBlock (cut.getData(), (int) cut.getSize()).isValid());
 }
 
 TEST (XmlOverreadRegression, TheFoundPresetFileLeavesThePatchAlone)
