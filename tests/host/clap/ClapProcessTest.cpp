@@ -148,8 +148,14 @@ TEST_F (ClapProcess, OddBlocksAndMalformedEventsAreSurvived)
             clap_event_header_t shortNote{ sizeof (clap_event_header_t), 2, CLAP_CORE_EVENT_SPACE_ID,
                                            CLAP_EVENT_NOTE_ON, 0 };
             in.add (shortNote); // claims to be a note, too short to be one
-            clap_event_header_t shortParam{ 20, 2, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-            in.add (shortParam);
+            // 20 real bytes that claim to be a parameter event, far shorter than one.
+            struct
+            {
+                clap_event_header_t header;
+                uint32_t tail;
+            } shortParam { { 20, 2, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 }, 0 };
+            static_assert (sizeof (shortParam) == 20);
+            in.add (shortParam.header);
             in.paramValue (5000, 12345, 0.5); // unknown id, stamped past the block
             auto tempoChange = playingTransport (174.0, 16.0);
             tempoChange.header.time = 300;

@@ -376,7 +376,8 @@ InputStream::InputStream (std::vector<uint8_t> bytes, size_t c, bool f)
         if (self.failing)
             return -1;
         const size_t n = std::min<size_t> ({ (size_t) size, self.chunk, self.data.size() - self.position });
-        std::memcpy (buffer, self.data.data() + self.position, n);
+        if (n > 0)
+            std::memcpy (buffer, self.data.data() + self.position, n);
         self.position += n;
         return (int64_t) n;
     };
