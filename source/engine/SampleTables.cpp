@@ -15,7 +15,7 @@ namespace
 constexpr int frameSize = Wavetable::frameSize;
 constexpr int fftOrder = 13;
 constexpr int fftSize = 1 << fftOrder; // 8192
-constexpr int numBins = fftSize / 2;   // magnitudes kept per spectrum
+constexpr int numBins = fftSize / 2;   // magnitudes kept of each spectrum
 
 // The symmetric Hann window of the analysis, in single precision.
 std::vector<float> makeHannWindow()
