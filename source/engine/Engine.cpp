@@ -128,7 +128,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
 
             advanceArpAndSequencer (index);
 
-            int n = std::min (32, count - index);
+            int n = std::min (maxVoiceBlock, count - index);
             if (event != eventsEnd)
                 n = std::min (n, std::max (1, (*event).samplePosition - c - index));
             n = std::min (n, samplesToNextStep (index));

@@ -41,6 +41,8 @@ struct ParameterTable;
 struct PreparedWarp;
 
 constexpr int kNumVoices = 16;
+// The longest stretch the engine renders without looking at modulation, events or the players.
+constexpr int maxVoiceBlock = 32;
 
 // The groove gate's sixteen-step patterns ('x' open, '.' closed), indexed by `gate_pat`.
 inline constexpr std::array<const char*, 8> groovePatterns {
@@ -152,13 +154,20 @@ private:
     // (VoiceRender.cpp).
     void setupVoiceSources (Voice& voice, int numSamples) noexcept;
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
+    // Samples offset .. offset + n of a sub-block rampLength long (n at most maxVoiceBlock).
+    void renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept;
     // Note start of the three oscillators: phases, the slot held, range, region, grains and the
     // attack window (OscillatorSetup.cpp).
     void startVoiceSources (Voice& voice, bool wasActive) noexcept;
-    // One output sample of oscillator osc; the voice loop uses the form with prepared warps.
-    void renderOscillator (Voice& voice, int osc, float& left, float& right) noexcept;
+    // One output sample of oscillator osc, with its warps prepared for the sub-block.
     void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
                                  float& left, float& right) noexcept;
+    // A wavetable or spectral oscillator for numSamples samples (at most maxVoiceBlock), when
+    // neither warp reads another source.
+    static void renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
+                                      float* left, float* right, int numSamples) noexcept;
+    void renderGranularBlock (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2, float* left,
+                              float* right, int numSamples) noexcept;
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).
     void advanceArpAndSequencer (int offset) noexcept;

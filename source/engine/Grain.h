@@ -24,6 +24,24 @@ struct GrainSettings
     double sampleRate;
 };
 
+// A new grain in g: where in the sound, which way, how fast and where in the stereo field.
+inline void startGrain (Grain& g, const OscillatorState& osc, uint32_t& random, const GrainSettings& s) noexcept
+{
+    g.active = true;
+    g.age = 0;
+    g.length = osc.grainLength;
+    g.windowSin = 0.0;
+    g.windowCos = 1.0;
+    g.stepSin = std::sin (oscmath::pi / g.length);
+    g.stepCos = std::cos (oscmath::pi / g.length);
+    const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
+    g.position = (double) (osc.frames - 1) * where;
+    g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;
+    g.increment = std::exp2 ((2.0 * xorshiftUnit (random) - 1.0) * s.pitch) * osc.increment;
+    const float pan = std::clamp ((2.0f * xorshiftUnit (random) - 1.0f) * s.width, -1.0f, 1.0f);
+    oscmath::panGains (pan, 1.0f, g.panL, g.panR);
+}
+
 // Counts down to the next grain and starts it in the first free place, if there is one.
 inline void scheduleGrain (OscillatorState& osc, uint32_t& random, const GrainSettings& s) noexcept
 {
@@ -36,41 +54,34 @@ inline void scheduleGrain (OscillatorState& osc, uint32_t& random, const GrainSe
 
     for (auto& g : osc.grains)
     {
-        if (g.active)
-            continue;
-        g.active = true;
-        g.age = 0;
-        g.length = osc.grainLength;
-        g.windowSin = 0.0;
-        g.windowCos = 1.0;
-        g.stepSin = std::sin (oscmath::pi / g.length);
-        g.stepCos = std::cos (oscmath::pi / g.length);
-        const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
-        g.position = (double) (osc.frames - 1) * where;
-        g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;
-        g.increment = std::exp2 ((2.0 * xorshiftUnit (random) - 1.0) * s.pitch) * osc.increment;
-        const float pan = std::clamp ((2.0f * xorshiftUnit (random) - 1.0f) * s.width, -1.0f, 1.0f);
-        oscmath::panGains (pan, 1.0f, g.panL, g.panR);
-        return;
+        if (! g.active)
+        {
+            startGrain (g, osc, random, s);
+            return;
+        }
     }
 }
 
-// One sample of every active grain, summed into left and right (before normalising).
-inline void renderGrains (OscillatorState& osc, float& left, float& right) noexcept
+// count samples of one active grain added into left and right, count at most the samples it
+// has left. The state lives in registers for the stretch and goes back at the end.
+inline void renderGrainSpan (Grain& g, const OscillatorState& osc, float* left, float* right, int count) noexcept
 {
     const float* a = osc.channelL;
     const float* b = osc.channelR;
     const double span = (double) (osc.frames - 2);
-    for (auto& g : osc.grains)
+    double windowSin = g.windowSin, windowCos = g.windowCos;
+    const double stepSin = g.stepSin, stepCos = g.stepCos;
+    double position = g.position;
+    const double step = g.direction * g.increment;
+    const float panL = g.panL, panR = g.panR;
+    for (int i = 0; i < count; ++i)
     {
-        if (! g.active)
-            continue;
-        const auto w2 = (float) (g.windowSin * g.windowSin);
-        const double s = g.windowSin;
-        g.windowSin = s * g.stepCos + g.windowCos * g.stepSin;
-        g.windowCos = g.windowCos * g.stepCos - s * g.stepSin;
+        const auto w2 = (float) (windowSin * windowSin);
+        const double s = windowSin;
+        windowSin = s * stepCos + windowCos * stepSin;
+        windowCos = windowCos * stepCos - s * stepSin;
 
-        const double r = std::clamp (g.position, 0.0, span);
+        const double r = std::clamp (position, 0.0, span);
         const int k = (int) r;
         // Hundreds of grains each stream through their own part of the sound, more streams than
         // the processor follows by itself: ask for the line a few steps ahead.
@@ -80,16 +91,89 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
         __builtin_prefetch (b + ahead);
 #endif
         const float u = (float) (r - k);
-        left += (a[k] + (a[k + 1] - a[k]) * u) * w2 * g.panL;
-        right += (b[k] + (b[k + 1] - b[k]) * u) * w2 * g.panR;
+        left[i] += (a[k] + (a[k + 1] - a[k]) * u) * w2 * panL;
+        right[i] += (b[k] + (b[k + 1] - b[k]) * u) * w2 * panR;
 
-        g.position += g.direction * g.increment;
-        if (g.position < 0.0)
-            g.position += span;
-        else if (g.position >= span)
-            g.position -= span;
-        if (++g.age >= g.length)
-            g.active = false;
+        position += step;
+        if (position < 0.0)
+            position += span;
+        else if (position >= span)
+            position -= span;
+    }
+    g.windowSin = windowSin;
+    g.windowCos = windowCos;
+    g.position = position;
+    g.age += count;
+    if (g.age >= g.length)
+        g.active = false;
+}
+
+// One sample of every active grain, summed into left and right (before normalising).
+inline void renderGrains (OscillatorState& osc, float& left, float& right) noexcept
+{
+    for (auto& g : osc.grains)
+        if (g.active)
+            renderGrainSpan (g, osc, &left, &right, 1);
+}
+
+// numSamples samples (at most 32) of the cloud into left and right, which start at zero, the
+// same as that many rounds of scheduleGrain and renderGrains: the grains are started sample by
+// sample first, then each place renders its grains over the block one after the other. A place
+// holds one grain at a time, so every sample still sums the places in order.
+inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const GrainSettings& settings, float* left,
+                              float* right, int numSamples) noexcept
+{
+    constexpr int maxSamples = 32;
+    constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
+    struct Start
+    {
+        int place, at;
+        Grain grain;
+    };
+    Start starts[maxSamples];
+    int numStarts = 0;
+    const int n = std::min (numSamples, maxSamples);
+
+    // The first sample each place is free again: a sounding grain frees it after its last sample.
+    int freeFrom[places];
+    for (int i = 0; i < places; ++i)
+        freeFrom[i] = osc.grains[i].active ? osc.grains[i].length - osc.grains[i].age : 0;
+
+    for (int s = 0; s < n; ++s)
+    {
+        osc.grainCountdown -= 1.0f;
+        if (osc.grainCountdown > 0.0f)
+            continue;
+        const float u = xorshiftUnit (random);
+        osc.grainCountdown = (0.8f + 0.4f * u) * (float) settings.sampleRate / std::max (settings.density, 1.0f);
+        for (int i = 0; i < places; ++i)
+        {
+            if (freeFrom[i] > s)
+                continue;
+            auto& start = starts[numStarts++];
+            start.place = i;
+            start.at = s;
+            startGrain (start.grain, osc, random, settings);
+            freeFrom[i] = s + start.grain.length;
+            break;
+        }
+    }
+
+    std::fill_n (left, n, 0.0f);
+    std::fill_n (right, n, 0.0f);
+    for (int i = 0; i < places; ++i)
+    {
+        auto& g = osc.grains[i];
+        if (g.active)
+            renderGrainSpan (g, osc, left, right, std::min (n, g.length - g.age));
+        for (int j = 0; j < numStarts; ++j)
+        {
+            if (starts[j].place != i)
+                continue;
+            g = starts[j].grain;
+            const int at = starts[j].at;
+            renderGrainSpan (g, osc, left + at, right + at, std::min (n - at, g.length));
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // One voice's share of the buses for one sub-block: Env 1, noise, the three oscillators, the sub,
 // the routing of every source to the filters or straight to a bus, the two filters in parallel or
-// in series, then the amplitude envelope and velocity.
+// in series, then the amplitude envelope and velocity. Each stage runs over the whole sub-block
+// before the next one starts, which keeps every loop short and tight; the sums are taken in the
+// same order as sample by sample, so the result does not depend on the block length.
 
 #include "Engine.h"
 
@@ -18,31 +20,6 @@ namespace ag
 
 namespace
 {
-// The per-sample sums of one voice: the two filter inputs and the direct share of each bus.
-struct VoiceMix
-{
-    float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
-    float busL[3] {}, busR[3] {};
-};
-
-// Route 0 feeds Filter 1, 1 Filter 2, 2 both; anything else ("No Filter") goes to its bus.
-inline void routeSample (VoiceMix& mix, float left, float right, int route, int bus) noexcept
-{
-    switch (route)
-    {
-        case 0: mix.l1 += left; mix.r1 += right; break;
-        case 1: mix.l2 += left; mix.r2 += right; break;
-        case 2:
-            mix.l1 += left; mix.r1 += right;
-            mix.l2 += left; mix.r2 += right;
-            break;
-        default:
-            mix.busL[bus] += left;
-            mix.busR[bus] += right;
-            break;
-    }
-}
-
 struct PreparedOscillator
 {
     PreparedWarp warp1, warp2;
@@ -50,23 +27,6 @@ struct PreparedOscillator
     float gainStepL = 0.0f, gainStepR = 0.0f;
 };
 } // namespace
-
-void Engine::renderOscillator (Voice& voice, int index, float& left, float& right) noexcept
-{
-    // The voice loop prepares the warps once per sub-block; a single call prepares its own.
-    auto& osc = voice.oscillators[index];
-    left = right = 0.0f;
-    if (! osc.sounding)
-    {
-        osc.lastOutput = 0.0f;
-        return;
-    }
-    PreparedWarp w1, w2;
-    w1.prepare (osc.warp1, osc.warpAmount1);
-    w2.prepare (osc.warp2, osc.warpAmount2);
-    fuseBends (w1, w2);
-    renderOscillatorSample (voice, index, w1, w2, left, right);
-}
 
 void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp& w1, const PreparedWarp& w2,
                                      float& left, float& right) noexcept
@@ -204,7 +164,185 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     osc.lastOutput = (l + r) * 0.5f;
 }
 
+// The wavetable and spectral modes for a whole sub-block, one unison copy at a time: the same
+// arithmetic as renderOscillatorSample in the same order for every sample, so the two agree to
+// the bit, but each copy's phase, warps and table reads run as plain loops over the samples.
+// Only for oscillators whose warps read nothing that changes from sample to sample.
+void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
+                                   float* left, float* right, int numSamples) noexcept
+{
+    const int n = numSamples;
+    std::fill_n (left, n, 0.0f);
+    std::fill_n (right, n, 0.0f);
+
+    if (const float* a = osc.frameA; a != nullptr)
+    {
+        const float* b = osc.frameB;
+        const float t = osc.morph;
+        constexpr float noOutputs[3] {};
+        // One spare element: the paired bend rounds an odd count up into it.
+        double ph[maxVoiceBlock + 1];
+        float v[maxVoiceBlock + 1];
+        int idx[maxVoiceBlock];
+        float frac[maxVoiceBlock];
+        ph[n] = 0.0;
+        v[n] = 0.0f;
+
+        for (int j = 0; j < osc.unisonCount; ++j)
+        {
+            // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
+            // 1, so one subtraction wraps exactly.
+            double p = osc.phases[j];
+            const double inc = osc.increments[j];
+            for (int s = 0; s < n; ++s)
+            {
+                const double q = p + inc;
+                p = q >= 1.0 ? q - 1.0 : q;
+                ph[s] = p;
+            }
+            osc.phases[j] = p;
+
+            w1.phaseBlock (ph, n, noOutputs, 0.0f);
+            w2.phaseBlock (ph, n, noOutputs, 0.0f);
+
+            for (int s = 0; s < n; ++s)
+            {
+                const double x = ph[s] * Wavetable::frameSize;
+                const int i = std::clamp ((int) x, 0, Wavetable::frameSize - 1);
+                idx[s] = i;
+                frac[s] = (float) (x - i);
+            }
+            for (int s = 0; s < n; ++s)
+            {
+                const int i = idx[s];
+                v[s] = a[i] + (a[i + 1] - a[i]) * frac[s];
+            }
+            if (t > 0.0f)
+            {
+                for (int s = 0; s < n; ++s)
+                {
+                    const int i = idx[s];
+                    v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
+                }
+            }
+            w1.amplitudeBlock (v, n, noOutputs);
+            w2.amplitudeBlock (v, n, noOutputs);
+
+            const float gl = osc.unisonGainL[j], gr = osc.unisonGainR[j];
+            for (int s = 0; s < n; ++s)
+            {
+                left[s] += v[s] * gl;
+                right[s] += v[s] * gr;
+            }
+        }
+    }
+
+    if (osc.transientGain > 0.0f)
+    {
+        for (int s = 0; s < n && osc.transientRemaining > 0; ++s)
+        {
+            const int k = std::clamp ((int) osc.transientPos, 0, osc.frames - 1);
+            const float g = (float) osc.transientRemaining / (float) osc.transientLength * osc.transientGain;
+            left[s] += g * osc.channelL[k];
+            right[s] += g * osc.channelR[k];
+            osc.transientPos += osc.transientStep;
+            --osc.transientRemaining;
+        }
+    }
+
+    for (int s = 0; s < n; ++s)
+        if (! std::isfinite (left[s]) || ! std::isfinite (right[s]))
+            left[s] = right[s] = 0.0f;
+    osc.lastOutput = (left[n - 1] + right[n - 1]) * 0.5f;
+}
+
+// The granular mode for a whole sub-block, as renderOscillatorSample would render it sample by
+// sample, when neither warp reads another source.
+void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w1, const PreparedWarp& w2,
+                                  float* left, float* right, int numSamples) noexcept
+{
+    auto& osc = voice.oscillators[index];
+    const float* p = voice.params + slot::oscBase (index);
+    const GrainSettings settings { p[slot::oscGDens], p[slot::oscPos], p[slot::oscGSpray], p[slot::oscGRev],
+                                   p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
+    renderGrainBlock (osc, voice.randomState, settings, left, right, numSamples);
+
+    constexpr float noOutputs[3] {};
+    const bool warped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
+    for (int s = 0; s < numSamples; ++s)
+    {
+        float l = left[s] * osc.grainNormalise, r = right[s] * osc.grainNormalise;
+        if (warped)
+        {
+            l = w2.amplitude (w1.amplitude (l, noOutputs), noOutputs);
+            r = w2.amplitude (w1.amplitude (r, noOutputs), noOutputs);
+        }
+        if (! std::isfinite (l) || ! std::isfinite (r))
+            l = r = 0.0f;
+        left[s] = l;
+        right[s] = r;
+    }
+    osc.lastOutput = (left[numSamples - 1] + right[numSamples - 1]) * 0.5f;
+}
+
 void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcept
+{
+    // The engine's sub-blocks are at most maxVoiceBlock long; anything longer goes in pieces that
+    // share one gain ramp.
+    for (int done = 0; done < numSamples; done += maxVoiceBlock)
+        renderVoiceBlock (voice, startSample, numSamples, done, std::min (maxVoiceBlock, numSamples - done));
+
+    if (voice.envelopes[0].isIdle())
+    {
+        voice.held = false;
+        voice.active = false;
+    }
+}
+
+namespace
+{
+// A sub-block's sums of one voice: the two filter inputs and the direct share of each bus.
+struct MixBlock
+{
+    float l1[maxVoiceBlock], r1[maxVoiceBlock], l2[maxVoiceBlock], r2[maxVoiceBlock];
+    float busL[3][maxVoiceBlock], busR[3][maxVoiceBlock];
+
+    void clear (int n) noexcept
+    {
+        for (float* x : { l1, r1, l2, r2, busL[0], busR[0], busL[1], busR[1], busL[2], busR[2] })
+            std::fill_n (x, n, 0.0f);
+    }
+};
+
+// Adds one source, already scaled, to what its route feeds: route 0 feeds Filter 1, 1 Filter 2,
+// 2 both; anything else ("No Filter") goes straight to its bus.
+inline void routeBlock (MixBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
+{
+    const auto add = [n] (float* dest, const float* src) {
+        for (int s = 0; s < n; ++s)
+            dest[s] += src[s];
+    };
+    switch (route)
+    {
+        case 0: add (mix.l1, left); add (mix.r1, right); break;
+        case 1: add (mix.l2, left); add (mix.r2, right); break;
+        case 2:
+            add (mix.l1, left); add (mix.r1, right);
+            add (mix.l2, left); add (mix.r2, right);
+            break;
+        default: add (mix.busL[bus], left); add (mix.busR[bus], right); break;
+    }
+}
+
+// A warp that reads another oscillator's or the noise's sample of this very moment ties the
+// oscillators together sample by sample.
+inline bool readsOtherSources (int type) noexcept
+{
+    return (type >= warpFmA && type <= warpFmNoise) || (type >= warpRingA && type <= warpRingC);
+}
+} // namespace
+
+void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept
 {
     using namespace slot;
     const float* params = voice.params;
@@ -212,10 +350,11 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
     const auto curve = EnvelopeCurve::fromCurve (envParams[envCurve]);
     const float dt = (float) (1.0 / sampleRate);
     const float velocityGain = 1.0f - (1.0f - voice.velocity) * raw[velo];
-    const float invCount = 1.0f / (float) numSamples;
+    const float invCount = 1.0f / (float) rampLength;
 
     PreparedOscillator prepared[3];
     bool fmFromNoise = false;
+    bool coupled = false;
     for (int k = 0; k < 3; ++k)
     {
         auto& osc = voice.oscillators[k];
@@ -230,6 +369,8 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
         po.gainStepR = (osc.gainR - osc.prevGainR) * invCount;
         if (osc.sounding && (osc.warp1 == warpFmNoise || osc.warp2 == warpFmNoise))
             fmFromNoise = true;
+        if (osc.sounding && (readsOtherSources (po.warp1.type) || readsOtherSources (po.warp2.type)))
+            coupled = true;
     }
 
     const float* sub = params + slot::subBase;
@@ -254,10 +395,6 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
     const int filter1Bus = std::clamp ((int) params[filterBase (0) + filterBus], 0, 2);
     const int filter2Bus = std::clamp ((int) params[filterBase (1) + filterBus], 0, 2);
 
-    float* out[6];
-    for (int b = 0; b < 6; ++b)
-        out[b] = buses[b].data() + startSample;
-
     // The buses this voice can reach in this sub-block; the others are left alone.
     bool reaches[3] = { false, false, false };
     reaches[filter2Bus] = true;
@@ -271,75 +408,129 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
     if (noiseSounds && noiseTo != 0 && noiseTo != 1 && noiseTo != 2)
         reaches[noiseToBus] = true;
 
-    for (int t = 0; t < numSamples; ++t)
+    float amp[maxVoiceBlock];
+    for (int s = 0; s < n; ++s)
+        amp[s] = voice.envelopes[0].tick (envParams, dt, curve) * velocityGain;
+
+    float noiseOut[maxVoiceBlock];
+    if (noiseRuns)
     {
-        const float amp = voice.envelopes[0].tick (envParams, dt, curve) * velocityGain;
-        VoiceMix mix;
+        for (int s = 0; s < n; ++s)
+            noiseOut[s] = nextNoiseSample (voice, noiseKind, tone, m);
+        voice.noiseValue = noiseOut[n - 1];
+    }
 
-        float noiseOut = 0.0f;
-        if (noiseRuns)
+    // Each sounding oscillator's output for the whole sub-block, before its pan gains.
+    float oscL[3][maxVoiceBlock], oscR[3][maxVoiceBlock];
+    if (coupled)
+    {
+        for (int s = 0; s < n; ++s)
         {
-            noiseOut = nextNoiseSample (voice, noiseKind, tone, m);
-            voice.noiseValue = noiseOut;
+            if (noiseRuns)
+                voice.noiseValue = noiseOut[s];
+            for (int k = 0; k < 3; ++k)
+            {
+                auto& osc = voice.oscillators[k];
+                if (! osc.sounding)
+                    osc.lastOutput = 0.0f;
+                else
+                    renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k][s], oscR[k][s]);
+            }
         }
-
-        const float ramp = (float) (t + 1);
+    }
+    else
+    {
         for (int k = 0; k < 3; ++k)
         {
             auto& osc = voice.oscillators[k];
             if (! osc.sounding)
-            {
                 osc.lastOutput = 0.0f;
-                continue;
-            }
-            const auto& po = prepared[k];
-            float l, r;
-            renderOscillatorSample (voice, k, po.warp1, po.warp2, l, r);
-            const float gl = osc.prevGainL + po.gainStepL * ramp;
-            const float gr = osc.prevGainR + po.gainStepR * ramp;
-            routeSample (mix, l * gl, r * gr, po.route, po.bus);
-        }
-
-        if (subSounds)
-        {
-            voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
-            const float s = subOscillatorSample (subWave, voice.subPhase, subInc);
-            routeSample (mix, s * voice.subGainL, s * voice.subGainR, subTo, subToBus);
-        }
-
-        if (noiseSounds)
-            routeSample (mix, noiseOut * voice.noiseGainL, noiseOut * voice.noiseGainR, noiseTo, noiseToBus);
-
-        filter1.process (mix.l1, mix.r1);
-        if (series)
-        {
-            float l = mix.l2 + mix.l1, r = mix.r2 + mix.r1;
-            filter2.process (l, r);
-            mix.busL[filter2Bus] += l;
-            mix.busR[filter2Bus] += r;
-        }
-        else
-        {
-            filter2.process (mix.l2, mix.r2);
-            mix.busL[filter1Bus] += mix.l1;
-            mix.busR[filter1Bus] += mix.r1;
-            mix.busL[filter2Bus] += mix.l2;
-            mix.busR[filter2Bus] += mix.r2;
-        }
-
-        for (int b = 0; b < 3; ++b)
-        {
-            if (! reaches[b])
-                continue;
-            out[2 * b][t] += mix.busL[b] * amp;
-            out[2 * b + 1][t] += mix.busR[b] * amp;
+            else if (osc.mode == 0 || osc.mode == 4)
+                renderWavetableBlock (osc, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
+            else if (osc.mode == 3 && osc.frames >= 2)
+                renderGranularBlock (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
+            else
+                for (int s = 0; s < n; ++s)
+                    renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k][s], oscR[k][s]);
         }
     }
 
-    if (voice.envelopes[0].isIdle())
+    MixBlock mix;
+    mix.clear (n);
+    float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
+    for (int k = 0; k < 3; ++k)
     {
-        voice.held = false;
-        voice.active = false;
+        const auto& osc = voice.oscillators[k];
+        if (! osc.sounding)
+            continue;
+        const auto& po = prepared[k];
+        for (int s = 0; s < n; ++s)
+        {
+            const float ramp = (float) (offset + s + 1);
+            scaledL[s] = oscL[k][s] * (osc.prevGainL + po.gainStepL * ramp);
+            scaledR[s] = oscR[k][s] * (osc.prevGainR + po.gainStepR * ramp);
+        }
+        routeBlock (mix, scaledL, scaledR, po.route, po.bus, n);
+    }
+
+    if (subSounds)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
+            const float x = subOscillatorSample (subWave, voice.subPhase, subInc);
+            scaledL[s] = x * voice.subGainL;
+            scaledR[s] = x * voice.subGainR;
+        }
+        routeBlock (mix, scaledL, scaledR, subTo, subToBus, n);
+    }
+
+    if (noiseSounds)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            scaledL[s] = noiseOut[s] * voice.noiseGainL;
+            scaledR[s] = noiseOut[s] * voice.noiseGainR;
+        }
+        routeBlock (mix, scaledL, scaledR, noiseTo, noiseToBus, n);
+    }
+
+    for (int s = 0; s < n; ++s)
+        filter1.process (mix.l1[s], mix.r1[s]);
+    if (series)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            float l = mix.l2[s] + mix.l1[s], r = mix.r2[s] + mix.r1[s];
+            filter2.process (l, r);
+            mix.busL[filter2Bus][s] += l;
+            mix.busR[filter2Bus][s] += r;
+        }
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+            filter2.process (mix.l2[s], mix.r2[s]);
+        for (int s = 0; s < n; ++s)
+        {
+            mix.busL[filter1Bus][s] += mix.l1[s];
+            mix.busR[filter1Bus][s] += mix.r1[s];
+            mix.busL[filter2Bus][s] += mix.l2[s];
+            mix.busR[filter2Bus][s] += mix.r2[s];
+        }
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        if (! reaches[b])
+            continue;
+        float* outL = buses[2 * b].data() + startSample + offset;
+        float* outR = buses[2 * b + 1].data() + startSample + offset;
+        for (int s = 0; s < n; ++s)
+        {
+            outL[s] += mix.busL[b][s] * amp[s];
+            outR[s] += mix.busR[b][s] * amp[s];
+        }
     }
 }
 
