@@ -40,7 +40,8 @@ void Favourites::apply (juce::StringArray& list, const juce::String& presetName,
 
 void Favourites::mark (const juce::String& presetName, bool on)
 {
-    if (presetName.trim().isEmpty() || presetName.containsAnyOf ("\r\n"))
+    if (presetName.trim().isEmpty() || presetName.containsAnyOf ("\r\n")
+        || ! isValidUtf8 (presetName.toRawUTF8(), presetName.getNumBytesAsUTF8()))
         return;
 
     auto& list = names();

@@ -29,7 +29,8 @@ struct Favourites
     static bool contains (const juce::String& presetName);
 
     // Adds the name (once) or removes every copy of it, and rewrites the file. Names that could
-    // not be read back from the file (blank, or with a line break) are not stored.
+    // not be read back from the file (blank, with a line break, or not valid UTF-8, as a string
+    // made from a broken file name can be) are not stored.
     static void mark (const juce::String& presetName, bool on);
 
     // The names in a favourites file, one per line ("\n", "\r\n" or "\r"), UTF-8 (a byte-order mark

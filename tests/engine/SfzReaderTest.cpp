@@ -462,7 +462,8 @@ TEST_F (Sfz, ReadsUtf8WithAMarkAndUtf16)
     const std::string utf8 = "<region> sample=Fl\xc3\xb6te \xf0\x9f\x8e\xb9.wav";
 
     std::string utf16 = "\xff\xfe";
-    const auto units = juce::String::fromUTF8 (utf8.c_str()).toUTF16();
+    const auto text16 = juce::String::fromUTF8 (utf8.c_str()); // owns the UTF-16 copy below
+    const auto units = text16.toUTF16();
     for (auto* u = units.getAddress(); *u != 0; ++u)
         utf16 += { (char) (*u & 0xff), (char) ((*u >> 8) & 0xff) };
 

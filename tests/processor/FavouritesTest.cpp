@@ -114,7 +114,11 @@ TEST (Favourites, EachMarkMergesWithTheFileOnDisk)
     EXPECT_EQ (AmbergroveProcessor::favouriteNames(), juce::StringArray ({ "Other", "Mine", "Third" }));
 
     // Names that could not be read back are not stored.
-    for (auto name : { "", "   ", "Two\nLines", "Carriage\rReturn" })
+    const auto surrogate = juce::String::fromUTF8 ("Lone \xed\xa0\x80");
+    ASSERT_FALSE (ag::isValidUtf8 (surrogate.toRawUTF8(), surrogate.getNumBytesAsUTF8()))
+        << "the framework keeps an encoded surrogate in a string";
+    const juce::String unreadable[] = { "", "   ", "Two\nLines", "Carriage\rReturn", surrogate };
+    for (const auto& name : unreadable)
         AmbergroveProcessor::markFavourite (name, true);
     EXPECT_EQ (fileBytes (file), "Other\r\nMine\r\nThird");
 }
