@@ -1,7 +1,9 @@
 #include "SfzReader.h"
 
 #include "AudioFileReader.h"
+#include "Utf8Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -63,32 +65,46 @@ juce::String slice (const std::u32string& text, size_t start, size_t end)
                          end - start);
 }
 
-// The text with every line cut at its first "//", lines (ended by CR, LF or CR LF) joined again
-// with "\n".
-std::u32string withoutLineComments (const juce::String& text)
+// Stands in the decoded text for every byte that is not part of a character (malformed UTF-8)
+// and for zero characters. It lies past Unicode, so no real text holds it and no character test
+// takes it for a letter, a digit or a blank.
+constexpr char32_t notText = 0x110000;
+
+bool isText (const std::u32string& text, size_t start, size_t end)
+{
+    const auto last = text.begin() + (std::ptrdiff_t) end;
+    return std::find (text.begin() + (std::ptrdiff_t) start, last, notText) == last;
+}
+
+// The UTF-8 text decoded, with every line cut at its first "//" and lines (ended by CR, LF or
+// CR LF) joined again with "\n". Each malformed sequence becomes notText, so what it touches can
+// be left out while the rest of the file still reads; a broken byte inside a comment does no harm.
+std::u32string withoutLineComments (const std::string& utf8)
 {
     std::u32string out;
-    out.reserve ((size_t) text.length() + 1);
+    out.reserve (utf8.size() + 1);
 
     bool inComment = false;
-    juce::juce_wchar previous = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    char32_t previous = 0;
+    for (size_t i = 0; i < utf8.size();)
     {
-        const juce::juce_wchar c = *p;
-        if (c == '\r' || c == '\n')
+        const auto step = readUtf8 (utf8.data() + i, utf8.size() - i);
+        const char32_t c = step.fault == Utf8Fault::none && step.codePoint != 0 ? step.codePoint : notText;
+        if (c == U'\r' || c == U'\n')
         {
-            if (! (c == '\n' && previous == '\r'))
+            if (! (c == U'\n' && previous == U'\r'))
                 out.push_back (U'\n');
             inComment = false;
         }
         else if (! inComment)
         {
-            if (c == '/' && p[1] == '/')
+            if (c == U'/' && i + 1 < utf8.size() && utf8[i + 1] == '/')
                 inComment = true;
             else
-                out.push_back ((char32_t) c);
+                out.push_back (c);
         }
         previous = c;
+        i += (size_t) step.length;
     }
     out.push_back (U'\n');
     return out;
@@ -115,7 +131,7 @@ public:
 
     std::shared_ptr<SampleSlot> load()
     {
-        juce::String text;
+        std::string text;
         if (! readText (text))
             return nullptr;
 
@@ -141,9 +157,10 @@ public:
     }
 
 private:
-    // Reads at most one byte more than the limit, so a giant (or growing) file is refused
-    // without being loaded whole. A missing file, a folder or a FIFO reads as empty.
-    bool readText (juce::String& text)
+    // The file's text as UTF-8 bytes, still to be checked. Reads at most one byte more than the
+    // limit, so a giant (or growing) file is refused without being loaded whole. A missing file,
+    // a folder or a FIFO reads as empty.
+    bool readText (std::string& text)
     {
         if (! isRegularFile (sfzFile))
             return true;
@@ -159,7 +176,7 @@ private:
             error = "Can't read " + sfzFile.getFileName() + " (it is larger than 16 MB).";
             return false;
         }
-        text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+        text = utf8FromTextFile (static_cast<const char*> (bytes.getData()), bytes.getSize());
         return true;
     }
 
@@ -187,7 +204,8 @@ private:
                 if (close == std::u32string::npos)
                     return;
                 flushRegion();
-                header = slice (s, pos + 1, close).trim();
+                // A header that is not text is no header the reader knows.
+                header = isText (s, pos + 1, close) ? slice (s, pos + 1, close).trim() : juce::String();
                 if (header == "region")
                     regionMap.clear();
                 else if (header == "group")
@@ -201,9 +219,11 @@ private:
                 const size_t equals = s.find (U'=', pos);
                 if (equals == std::u32string::npos)
                     return;
-                const auto name = slice (s, pos, equals).trim();
                 const size_t end = valueEnd (s, equals + 1);
-                mapFor (header)[name] = slice (s, equals + 1, end).trim();
+                // An opcode whose name or value is not text is left out, as an opcode the reader
+                // does not know would be: a sample path that is not text never opens a file.
+                if (isText (s, pos, end))
+                    mapFor (header)[slice (s, pos, equals).trim()] = slice (s, equals + 1, end).trim();
                 pos = end;
             }
             else

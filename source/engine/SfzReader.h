@@ -12,6 +12,10 @@
 // frames are dropped, each sample file is read once per load (failures included), and the
 // decoded audio of one instrument is capped at 512 MB. Sample paths may be relative, climb with
 // "../" or be absolute; a path whose letter case differs from the file on disk still finds it.
+// The text is UTF-8 (a byte-order mark is skipped) or UTF-16 with a byte-order mark. An opcode
+// whose name or value is not text (malformed UTF-8, or a zero byte) is ignored like an unknown
+// one, so such a sample path never opens a file; a header that is not text is no known header.
+// Broken bytes in comments do no harm.
 //
 // Threads: the message thread (it reads files and allocates); the slot it returns is shared
 // read-only like any other.

@@ -1,6 +1,9 @@
 #include "Favourites.h"
 
+#include "../engine/Utf8Text.h"
 #include "PresetFiles.h"
+
+#include <cstring>
 
 namespace ag
 {
@@ -37,7 +40,8 @@ void Favourites::apply (juce::StringArray& list, const juce::String& presetName,
 
 void Favourites::mark (const juce::String& presetName, bool on)
 {
-    if (presetName.trim().isEmpty() || presetName.containsAnyOf ("\r\n"))
+    if (presetName.trim().isEmpty() || presetName.containsAnyOf ("\r\n")
+        || ! isValidUtf8 (presetName.toRawUTF8(), presetName.getNumBytesAsUTF8()))
         return;
 
     auto& list = names();
@@ -75,11 +79,32 @@ std::optional<juce::StringArray> Favourites::loadFavourites (const juce::File& s
     if (! in.openedOk())
         return std::nullopt;
 
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes);
+    const auto text = utf8FromTextFile (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+    // Each line is checked on its own. The framework reads a file that is not all valid UTF-8 as
+    // Windows-1252, so one broken line garbled every other non-ASCII name, and the next mark
+    // wrote them back garbled.
     juce::StringArray list;
-    list.addLines (in.readEntireStreamAsString());
-    for (int i = list.size(); --i >= 0;)
-        if (list[i].trim().isEmpty())
-            list.remove (i);
+    const size_t size = text.size();
+    for (size_t start = 0; start <= size;)
+    {
+        size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+
+        const char* line = text.data() + start;
+        const size_t length = end - start;
+        if (isValidUtf8 (line, length) && std::memchr (line, 0, length) == nullptr)
+        {
+            const auto name = juce::String::fromUTF8 (line, (int) length);
+            if (name.trim().isNotEmpty())
+                list.add (name);
+        }
+
+        start = end + (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
     return list;
 }
 

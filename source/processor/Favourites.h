@@ -29,11 +29,15 @@ struct Favourites
     static bool contains (const juce::String& presetName);
 
     // Adds the name (once) or removes every copy of it, and rewrites the file. Names that could
-    // not be read back from the file (blank, or with a line break) are not stored.
+    // not be read back from the file (blank, with a line break, or not valid UTF-8, as a string
+    // made from a broken file name can be) are not stored.
     static void mark (const juce::String& presetName, bool on);
 
-    // The names in a favourites file, one per line ("\n", "\r\n" or "\r"), blank lines dropped.
-    // A missing file has none; nullopt when something exists there that cannot be read.
+    // The names in a favourites file, one per line ("\n", "\r\n" or "\r"), UTF-8 (a byte-order mark
+    // is skipped) or UTF-16 with a byte-order mark. Blank lines are dropped, and so are lines that
+    // are not text (malformed UTF-8, or a zero byte): no preset can have such a name, and the
+    // other lines keep theirs. A missing file has none; nullopt when something exists there that
+    // cannot be read.
     static std::optional<juce::StringArray> loadFavourites (const juce::File& file);
 
     // The names joined by CR LF, no line end after the last, UTF-8 without a byte-order mark.

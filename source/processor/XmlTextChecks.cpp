@@ -1,5 +1,7 @@
 #include "XmlTextChecks.h"
 
+#include "../engine/Utf8Text.h"
+
 #include <cstring>
 
 namespace ag
@@ -50,14 +52,13 @@ bool hasOverlongUtf8 (const char* p)
     if (p == nullptr)
         return false;
 
-    for (auto* b = reinterpret_cast<const unsigned char*> (p); *b != 0; ++b)
+    const size_t size = std::strlen (p);
+    for (size_t i = 0; i < size;)
     {
-        if (*b == 0xc0 || *b == 0xc1)
+        const auto step = readUtf8 (p + i, size - i);
+        if (step.fault == Utf8Fault::overlong)
             return true;
-        if (*b == 0xe0 && b[1] >= 0x80 && b[1] <= 0x9f)
-            return true;
-        if (*b == 0xf0 && b[1] >= 0x80 && b[1] <= 0x8f)
-            return true;
+        i += (size_t) step.length;
     }
     return false;
 }

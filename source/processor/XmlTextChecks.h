@@ -22,7 +22,8 @@ bool endsInsideCharacterReference (const char* utf8Text);
 // True when the text holds an over-long UTF-8 form (a lead byte C0 or C1, or E0 or F0 followed by
 // a byte that makes the form over-long). The framework takes "C0 80" for valid UTF-8 but decodes
 // it as a zero character, and a string holding one miscounts its own length: copying a part of
-// it writes past the end of the copy.
+// it writes past the end of the copy. (ag::readUtf8, in engine/Utf8Text.h, tells the forms
+// apart.)
 bool hasOverlongUtf8 (const char* utf8Text);
 
 // The text can be handed to the framework's parser: none of the above.

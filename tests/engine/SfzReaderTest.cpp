@@ -1,10 +1,13 @@
 #include "engine/SampleFixtures.h"
 #include "engine/SfzReader.h"
+#include "support/MalformedUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ag::test::ScratchFolder;
 
@@ -35,6 +38,15 @@ protected:
         const auto file = scratch.file (name);
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text);
+        error.clear();
+        return ag::loadSfz (file, formats, error);
+    }
+
+    // The instrument made from exactly these bytes.
+    std::shared_ptr<ag::SampleSlot> loadBytes (const std::string& bytes)
+    {
+        const auto file = scratch.file ("inst.sfz");
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
         error.clear();
         return ag::loadSfz (file, formats, error);
     }
@@ -389,4 +401,84 @@ TEST_F (Sfz, RandomTextsNeverLeaveARegionOutOfRange)
         }
     }
     EXPECT_GT (loaded, 60) << "the texts must reach the region builder often enough to mean something";
+}
+
+// Text that is not UTF-8 is left out where it stands, as the reader leaves out what it does not
+// understand: an opcode whose name or value holds it is ignored (so a sample path holding it never
+// opens a file), a header holding it is no known header, and the rest of the file still reads.
+// Each broken path here names a real file on disk, reached if the bytes were used as they stand.
+TEST_F (Sfz, OpcodesThatAreNotUtf8AreIgnored)
+{
+    const std::string folder = scratch.folder().getFullPathName().toStdString() + "/";
+    int n = 0;
+    for (const auto& row : ag::test::malformedUtf8)
+    {
+        SCOPED_TRACE (row.what);
+        const std::string bad = row.bytes;
+        // Names of their own for each row (appended, since GCC 12 warns wrongly about "x" + string).
+        const std::string id = std::to_string (n++) + bad;
+        const std::string name = std::string ("x").append (id).append (".wav");
+        const std::string subfolder = std::string ("sub").append (id);
+        ASSERT_EQ (::link ((folder + "a.wav").c_str(), (folder + name).c_str()), 0);
+        ASSERT_EQ (::mkdir ((folder + subfolder).c_str(), 0700), 0);
+        ASSERT_EQ (::link ((folder + "b.wav").c_str(), (folder + subfolder + "/a.wav").c_str()), 0);
+
+        auto slot = loadBytes ("<region> sample=" + name + "\n<region> sample=b.wav lokey=61\n");
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_EQ (slot->regions.size(), 1u) << "the broken path was opened";
+        EXPECT_EQ (slot->regions[0].audio->getNumSamples(), 2000);
+
+        EXPECT_EQ (loadBytes ("<region> sample=" + name), nullptr);
+        EXPECT_EQ (error, "No playable regions found in inst.sfz");
+
+        // Only the opcode holding the bytes is lost: here the region keeps its own range's
+        // default and the opcodes around it.
+        slot = loadBytes ("<region> sample=a.wav lokey=5 hikey=" + bad + "9 tune=12\n");
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_EQ (slot->regions.size(), 1u);
+        EXPECT_EQ (slot->regions[0].loKey, 5);
+        EXPECT_EQ (slot->regions[0].hiKey, 127);
+        EXPECT_FLOAT_EQ (slot->regions[0].tuneCents, 12.0f);
+
+        // A broken default_path is not put before the samples, which then resolve beside the
+        // instrument (a.wav, 1000 frames) rather than in the folder the bytes name (2000).
+        slot = loadBytes ("<control> default_path=" + subfolder + "/\n<region> sample=a.wav");
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_EQ (slot->regions.size(), 1u);
+        EXPECT_EQ (slot->regions[0].audio->getNumSamples(), 1000);
+
+        EXPECT_EQ (loadBytes ("<reg" + bad + "ion> sample=a.wav"), nullptr) << "no region header";
+        EXPECT_EQ (error, "No playable regions found in inst.sfz");
+
+        slot = loadBytes ("// by Ren" + bad + "e\n<region> sample=a.wav // " + bad + "\n" + bad);
+        ASSERT_NE (slot, nullptr) << "broken bytes in comments and outside opcodes do no harm: " << error;
+        EXPECT_EQ (slot->regions.size(), 1u);
+    }
+}
+
+TEST_F (Sfz, ReadsUtf8WithAMarkAndUtf16)
+{
+    writeSample (juce::String::fromUTF8 ("Fl\xc3\xb6te \xf0\x9f\x8e\xb9.wav"), 700);
+    const std::string utf8 = "<region> sample=Fl\xc3\xb6te \xf0\x9f\x8e\xb9.wav";
+
+    std::string utf16 = "\xff\xfe";
+    const auto text16 = juce::String::fromUTF8 (utf8.c_str()); // owns the UTF-16 copy below
+    const auto units = text16.toUTF16();
+    for (auto* u = units.getAddress(); *u != 0; ++u)
+        utf16 += { (char) (*u & 0xff), (char) ((*u >> 8) & 0xff) };
+
+    for (const auto& text : { utf8, "\xef\xbb\xbf" + utf8, utf16 })
+    {
+        const auto slot = loadBytes (text);
+        ASSERT_NE (slot, nullptr) << error;
+        ASSERT_EQ (slot->regions.size(), 1u);
+        EXPECT_EQ (slot->regions[0].audio->getNumSamples(), 700);
+    }
+
+    // A zero byte is no character either: the value holding it is left out, the text after it
+    // still reads.
+    const auto slot = loadBytes ("<region> sample=a" + std::string (1, '\0') + ".wav\n<region> sample=b.wav");
+    ASSERT_NE (slot, nullptr) << error;
+    ASSERT_EQ (slot->regions.size(), 1u);
+    EXPECT_EQ (slot->regions[0].audio->getNumSamples(), 2000);
 }

@@ -3,6 +3,7 @@
 
 #include "processor/Favourites.h"
 #include "PresetTestHome.h"
+#include "support/MalformedUtf8.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@ juce::String fileBytes (const juce::File& file)
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+std::string rawBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    if (block.getSize() == 0)
+        return {};
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+bool writeBytes (const juce::File& file, const std::string& bytes)
+{
+    return file.replaceWithData (bytes.data(), bytes.size());
 }
 } // namespace
 
@@ -99,7 +114,11 @@ TEST (Favourites, EachMarkMergesWithTheFileOnDisk)
     EXPECT_EQ (AmbergroveProcessor::favouriteNames(), juce::StringArray ({ "Other", "Mine", "Third" }));
 
     // Names that could not be read back are not stored.
-    for (auto name : { "", "   ", "Two\nLines", "Carriage\rReturn" })
+    const auto surrogate = juce::String::fromUTF8 ("Lone \xed\xa0\x80");
+    ASSERT_FALSE (ag::isValidUtf8 (surrogate.toRawUTF8(), surrogate.getNumBytesAsUTF8()))
+        << "the framework keeps an encoded surrogate in a string";
+    const juce::String unreadable[] = { "", "   ", "Two\nLines", "Carriage\rReturn", surrogate };
+    for (const auto& name : unreadable)
         AmbergroveProcessor::markFavourite (name, true);
     EXPECT_EQ (fileBytes (file), "Other\r\nMine\r\nThird");
 }
@@ -115,4 +134,70 @@ TEST (Favourites, AFileThatCannotBeReadIsNeverOverwritten)
 
     EXPECT_TRUE (file.isDirectory()) << "left as it was";
     EXPECT_TRUE (AmbergroveProcessor::isFavourite ("Kept In Memory"));
+}
+
+// A line that is not UTF-8 names no preset: it is left out, and every other name is read (and
+// written back by the next mark) byte for byte. The framework alone read such a file as
+// Windows-1252, so one broken line garbled every non-ASCII name and the next mark saved them
+// garbled; over-long forms and surrogates it let through as text.
+TEST (Favourites, LinesThatAreNotUtf8AreIgnoredAndTheOthersKept)
+{
+    ScopedHome scoped;
+    const auto file = AmbergroveProcessor::favouritesFile();
+    const std::string moor = "M\xc3\xb6r \xe2\x80\x94 dusk", keys = "\xf0\x9f\x8e\xb9 Keys";
+    const juce::StringArray kept { juce::String::fromUTF8 (moor.c_str()), juce::String::fromUTF8 (keys.c_str()), "Pad" };
+
+    for (const auto& row : ag::test::malformedUtf8)
+    {
+        SCOPED_TRACE (row.what);
+        const std::string bad = std::string ("Bad ") + row.bytes;
+        const std::string layouts[] = {
+            moor + "\r\n" + bad + " name\r\n" + keys + "\nPad",
+            moor + "\r\n" + keys + "\rPad\r\n" + bad, // last, without a line end
+            std::string (row.bytes) + "\n" + moor + "\n" + keys + "\n" + row.bytes + "\nPad",
+        };
+        for (const auto& content : layouts)
+        {
+            ASSERT_TRUE (writeBytes (file, content));
+            const auto names = Favourites::loadFavourites (file);
+            ASSERT_TRUE (names);
+            EXPECT_EQ (*names, kept);
+        }
+
+        AmbergroveProcessor::markFavourite ("Mine", true);
+        EXPECT_EQ (rawBytes (file), moor + "\r\n" + keys + "\r\nPad\r\nMine");
+        EXPECT_TRUE (AmbergroveProcessor::isFavourite (kept[0]));
+    }
+}
+
+TEST (Favourites, OtherLinesThatAreNotTextAreIgnored)
+{
+    ScopedHome scoped;
+    const auto file = scoped.home.getChildFile ("Favourites.txt");
+    const auto utf16 = [] (std::initializer_list<int> units) {
+        std::string s = "\xff\xfe";
+        for (int u : units)
+            s += { (char) (u & 0xff), (char) (u >> 8) };
+        return s;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::string content;
+        juce::StringArray expected;
+    } cases[] = {
+        // A zero byte would cut the name short, and the framework dropped every line after it.
+        { "a zero byte", std::string ("A\r\nB\0C\r\nD", 9), { "A", "D" } },
+        { "UTF-16 with an emoji and an unpaired surrogate",
+          utf16 ({ 'A', '\r', '\n', 0xd83c, 0xdfb9, '\r', '\n', 'x', 0xd800, 'y', '\r', '\n', 'B' }),
+          { "A", juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9"), "B" } },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (writeBytes (file, c.content));
+        const auto names = Favourites::loadFavourites (file);
+        ASSERT_TRUE (names) << c.what;
+        EXPECT_EQ (*names, c.expected) << c.what;
+    }
 }

@@ -9,10 +9,12 @@
 #include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
 #include "processor/XmlTextChecks.h"
+#include "support/MalformedUtf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -121,6 +123,9 @@ TEST (XmlOverreadRegression, OverlongZeroCharactersAreRefused)
         EXPECT_FALSE (ag::readPresetFile (file).isValid());
     }
     EXPECT_FALSE (ag::hasOverlongUtf8 ("<PARAMS><Extra preset=\"M\xc3\xb6r \xe2\x80\x94 \xf0\x9f\x8e\xb9\"/></PARAMS>"));
+    for (const auto& row : ag::test::malformedUtf8)
+        EXPECT_EQ (ag::hasOverlongUtf8 ((std::string ("a") + row.bytes + "b").c_str()), row.fault == ag::Utf8Fault::overlong)
+            << row.what;
 
     // A host block is taken as UTF-8 without the file readers' fallback, so broken UTF-8 there
     // (a sequence cut by the block's end) is refused as well.
