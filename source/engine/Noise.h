@@ -2,68 +2,121 @@
 
 // The voice's noise generator: White, Pink, Crackle, Digital and Wind, all drawn from the voice's
 // own generator so a voice fed the same notes makes the same noise. The tone coefficient m and
-// the Wind band-pass are set once per sub-block; one call is one sample.
+// the Wind band-pass are set once per sub-block; one call fills a stretch of samples.
 
 #include "Voice.h"
 #include "Xorshift.h"
+
+#include <algorithm>
 
 namespace ag
 {
 
 enum NoiseType : int { noiseWhite = 0, noisePink, noiseCrackle, noiseDigital, noiseWind };
 
-// One noise sample of `type` at `tone` 0..1; m = 1 - exp (-2 pi 200 x 100^tone / rate) is the
-// tone filter's coefficient.
-inline float nextNoiseSample (Voice& voice, int type, float tone, float m) noexcept
+// numSamples noise samples of `type` at `tone` 0..1 into out; m = 1 - exp (-2 pi 200 x 100^tone
+// / rate) is the tone filter's coefficient. The type is chosen once and the states stay in
+// registers; every sample draws first from the voice's generator, whatever the type.
+inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, int numSamples) noexcept
 {
-    const float w = xorshiftBipolar (voice.randomState);
+    uint32_t random = voice.randomState;
+    float level = voice.noiseLevel;
+    const int n = numSamples;
     switch (type)
     {
         case noiseWhite:
-            voice.noiseLevel += (w - voice.noiseLevel) * m;
-            return voice.noiseLevel + (w - voice.noiseLevel) * tone * 0.3f;
+            for (int s = 0; s < n; ++s)
+            {
+                const float w = xorshiftBipolar (random);
+                level += (w - level) * m;
+                out[s] = level + (w - level) * tone * 0.3f;
+            }
+            break;
 
         case noisePink:
         {
-            float* b = voice.pink;
-            b[0] = 0.99886f * b[0] + 0.0555179f * w;
-            b[1] = 0.99332f * b[1] + 0.0750759f * w;
-            b[2] = 0.969f * b[2] + 0.153852f * w;
-            b[3] = 0.8665f * b[3] + 0.3104856f * w;
-            b[4] = 0.55f * b[4] + 0.5329522f * w;
-            b[5] = -0.7616f * b[5] - 0.016898f * w;
-            const float p = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w) * 0.18f;
-            b[6] = 0.115926f * w;
-            voice.noiseLevel += (p - voice.noiseLevel) * m;
-            return voice.noiseLevel + (p - voice.noiseLevel) * tone * 0.3f;
+            float b[7];
+            std::copy (voice.pink, voice.pink + 7, b);
+            for (int s = 0; s < n; ++s)
+            {
+                const float w = xorshiftBipolar (random);
+                b[0] = 0.99886f * b[0] + 0.0555179f * w;
+                b[1] = 0.99332f * b[1] + 0.0750759f * w;
+                b[2] = 0.969f * b[2] + 0.153852f * w;
+                b[3] = 0.8665f * b[3] + 0.3104856f * w;
+                b[4] = 0.55f * b[4] + 0.5329522f * w;
+                b[5] = -0.7616f * b[5] - 0.016898f * w;
+                const float p = (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362f * w) * 0.18f;
+                b[6] = 0.115926f * w;
+                level += (p - level) * m;
+                out[s] = level + (p - level) * tone * 0.3f;
+            }
+            std::copy (b, b + 7, voice.pink);
+            break;
         }
 
         case noiseCrackle:
-            if (xorshiftUnit (voice.randomState) < tone * 0.002f + 0.0008f)
-                return (2.0f * xorshiftUnit (voice.randomState) - 1.0f) * 2.0f;
-            return 0.0f;
+            for (int s = 0; s < n; ++s)
+            {
+                xorshiftStep (random);
+                out[s] = xorshiftUnit (random) < tone * 0.002f + 0.0008f ? (2.0f * xorshiftUnit (random) - 1.0f) * 2.0f
+                                                                         : 0.0f;
+            }
+            break;
 
         case noiseDigital:
-            voice.noiseCounter += 1.0f;
-            if (voice.noiseCounter >= (1.0f - tone) * 60.0f + 1.0f)
+        {
+            float counter = voice.noiseCounter;
+            const float hold = (1.0f - tone) * 60.0f + 1.0f;
+            for (int s = 0; s < n; ++s)
             {
-                voice.noiseCounter = 0.0f;
-                voice.noiseLevel = xorshiftBipolar (voice.randomState);
+                xorshiftStep (random);
+                counter += 1.0f;
+                if (counter >= hold)
+                {
+                    counter = 0.0f;
+                    level = xorshiftBipolar (random);
+                }
+                out[s] = level;
             }
-            return voice.noiseLevel;
+            voice.noiseCounter = counter;
+            break;
+        }
 
         case noiseWind:
         {
-            auto& f = voice.wind;
-            const float band = f.ic1eq * f.a1 + f.a2 * (w - f.ic2eq);
-            const float low = f.ic1eq * f.a2 + f.ic2eq + f.a3 * (w - f.ic2eq);
-            f.ic1eq = 2.0f * band - f.ic1eq;
-            f.ic2eq = 2.0f * low - f.ic2eq;
-            return 2.5f * band;
+            auto f = voice.wind;
+            for (int s = 0; s < n; ++s)
+            {
+                const float w = xorshiftBipolar (random);
+                const float band = f.ic1eq * f.a1 + f.a2 * (w - f.ic2eq);
+                const float low = f.ic1eq * f.a2 + f.ic2eq + f.a3 * (w - f.ic2eq);
+                f.ic1eq = 2.0f * band - f.ic1eq;
+                f.ic2eq = 2.0f * low - f.ic2eq;
+                out[s] = 2.5f * band;
+            }
+            voice.wind = f;
+            break;
         }
 
-        default: return 0.0f;
+        default:
+            for (int s = 0; s < n; ++s)
+            {
+                xorshiftStep (random);
+                out[s] = 0.0f;
+            }
+            break;
     }
+    voice.randomState = random;
+    voice.noiseLevel = level;
+}
+
+// One noise sample; see fillNoise.
+inline float nextNoiseSample (Voice& voice, int type, float tone, float m) noexcept
+{
+    float out = 0.0f;
+    fillNoise (voice, type, tone, m, &out, 1);
+    return out;
 }
 
 } // namespace ag

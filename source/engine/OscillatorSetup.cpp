@@ -166,21 +166,29 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
             }
             osc.level = level;
 
-            const double spread = (double) det * det * 60.0 / 1200.0;
-            const float norm = 1.0f / std::sqrt ((float) count);
+            const float width = p[oscWidth];
+            if (count != osc.spreadCount || det != osc.spreadDetune || width != osc.spreadWidth)
+            {
+                osc.spreadCount = count;
+                osc.spreadDetune = det;
+                osc.spreadWidth = width;
+                const double spread = (double) det * det * 60.0 / 1200.0;
+                const float norm = 1.0f / std::sqrt ((float) count);
+                for (int j = 0; j < count; ++j)
+                {
+                    const double s = count > 1 ? 2.0 * j / (count - 1) - 1.0 : 0.0;
+                    osc.unisonRatio[j] = std::exp2 (spread * s);
+                    oscmath::panGains ((float) (s * width), norm, osc.unisonPanL[j], osc.unisonPanR[j]);
+                }
+            }
             for (int j = 0; j < count; ++j)
             {
-                const double s = count > 1 ? 2.0 * j / (count - 1) - 1.0 : 0.0;
-                const double inc = f * std::exp2 (spread * s) / rate;
-                osc.increments[j] = inc;
+                const double inc = f * osc.unisonRatio[j] / rate;
                 // A copy at or above half the rate would only fold back as noise.
-                if (inc >= 0.5 || ! std::isfinite (inc))
-                {
-                    osc.increments[j] = 0.0;
-                    osc.unisonGainL[j] = osc.unisonGainR[j] = 0.0f;
-                    continue;
-                }
-                oscmath::panGains ((float) (s * p[oscWidth]), norm, osc.unisonGainL[j], osc.unisonGainR[j]);
+                const bool audible = inc < 0.5 && std::isfinite (inc);
+                osc.increments[j] = audible ? inc : 0.0;
+                osc.unisonGainL[j] = audible ? osc.unisonPanL[j] : 0.0f;
+                osc.unisonGainR[j] = audible ? osc.unisonPanR[j] : 0.0f;
             }
 
             const Wavetable* t = resolveTable (mode, (int) p[oscTable], sound);

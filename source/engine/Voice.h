@@ -44,6 +44,12 @@ struct OscillatorState
     float unisonGainL[8] {};  // pan gains of each copy; 0 for a copy at or above half the rate
     float unisonGainR[8] {};
     int unisonCount = 1;      // copies in use, 1..8
+    // What detune and width make of each copy: the pitch ratio 2^(spread x s) and the pan gains.
+    // They change only with the count, detune and width, so the setup keeps them until one does.
+    double unisonRatio[8] {};
+    float unisonPanL[8] {}, unisonPanR[8] {};
+    int spreadCount = 0;      // the count they were worked out for; 0 before the first setup
+    float spreadDetune = 0.0f, spreadWidth = 0.0f;
     int level = 0;            // band-limit level of the wavetable, 0..7
     double position = 0.0;    // sample read position in frames
     double increment = 1.0;   // sample frames per output sample

@@ -381,7 +381,9 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     const double subInc = voice.subIncrement;
 
     const float* noise = params + slot::noiseBase;
-    const bool noiseSounds = noise[slot::noiseOn] > 0.5f;
+    // Noise at level 0 reaches nothing, so it is not made at all: patches keep the generator
+    // switched on at level 0 to have it ready.
+    const bool noiseSounds = noise[slot::noiseOn] > 0.5f && (voice.noiseGainL != 0.0f || voice.noiseGainR != 0.0f);
     const bool noiseRuns = noiseSounds || fmFromNoise;
     const int noiseKind = (int) noise[slot::noiseType];
     const float tone = noise[slot::noiseTone];
@@ -415,8 +417,7 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
     {
-        for (int s = 0; s < n; ++s)
-            noiseOut[s] = nextNoiseSample (voice, noiseKind, tone, m);
+        fillNoise (voice, noiseKind, tone, m, noiseOut, n);
         voice.noiseValue = noiseOut[n - 1];
     }
 
