@@ -72,8 +72,11 @@ void voiceFilter (benchmark::State& state)
         }
         position = (position + subBlock) % sourceLength;
 
-        for (int i = 0; i < subBlock; ++i)
-            filter->process (left[i], right[i]);
+        if (path == perSample)
+            for (int i = 0; i < subBlock; ++i)
+                filter->process (left[i], right[i]);
+        else
+            filter->processBlock (left, right, subBlock);
 
         benchmark::DoNotOptimize (left);
         benchmark::DoNotOptimize (right);
@@ -86,4 +89,4 @@ void voiceFilter (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (voiceFilter)->ArgsProduct ({ benchmark::CreateDenseRange (0, 15, 1), { perSample } });
+BENCHMARK (voiceFilter)->ArgsProduct ({ benchmark::CreateDenseRange (0, 15, 1), { perSample, perBlock } });

@@ -33,6 +33,39 @@ inline float screamerTick (SvfCoefficients& a, float d) noexcept
     a.ic1eq = softClip (2.0f * band - s1);
     return 0.8f * low;
 }
+
+// One comb sample on a line whose write index the caller holds (a block loop keeps it in a local).
+template <int kind>
+inline float combTick (float* line, int& writeIndex, float x, float delay, float amount) noexcept
+{
+    float r = (float) writeIndex - std::clamp (delay, 1.0f, 4094.0f);
+    if (r < 0.0f)
+        r += 4096.0f;
+    const int i = (int) r;
+    const float y = line[i] + (line[(i + 1) & 4095] - line[i]) * (r - (float) i);
+
+    float result;
+    if constexpr (kind == 0)
+    {
+        const float v = x + amount * y;
+        line[writeIndex] = softClip (v);
+        result = (1.0f - 0.5f * amount) * v;
+    }
+    else if constexpr (kind == 1)
+    {
+        const float v = x - amount * y;
+        line[writeIndex] = softClip (v);
+        result = (1.0f - 0.5f * amount) * v;
+    }
+    else
+    {
+        line[writeIndex] = softClip (x + 0.7f * amount * y);
+        result = (x + y) * 0.5f;
+    }
+
+    writeIndex = (writeIndex + 1) & 4095;
+    return result;
+}
 } // namespace
 
 void SvfCoefficients::set (float cutoff, float resonance, float sampleRate) noexcept
@@ -45,68 +78,14 @@ void SvfCoefficients::set (float cutoff, float resonance, float sampleRate) noex
     a3 = g * a2;
 }
 
-float Ladder::process (float x, bool saturate) noexcept
-{
-    float fb = s4;
-    if (saturate)
-    {
-        hp += (s4 - hp) * 0.01f;
-        fb = s4 - hp;
-    }
-
-    const float u = softClip (x - k * fb);
-
-    if (saturate)
-    {
-        s1 += g * (u - softClip (s1));
-        s2 += g * (softClip (s1) - softClip (s2));
-        s3 += g * (softClip (s2) - softClip (s3));
-        s4 += g * (softClip (s3) - s4);
-    }
-    else
-    {
-        s1 += g * (u - s1);
-        s2 += g * (s1 - s2);
-        s3 += g * (s2 - s3);
-        s4 += g * (s3 - s4);
-    }
-
-    return (1.0f + 0.35f * k) * s4;
-}
-
 float Comb::process (Comb& comb, float x, float delay, float amount, int kind) noexcept
 {
-    float r = (float) comb.writeIndex - std::clamp (delay, 1.0f, 4094.0f);
-    if (r < 0.0f)
-        r += 4096.0f;
-    const int i = (int) r;
-    const float y = comb.line[i] + (comb.line[(i + 1) & 4095] - comb.line[i]) * (r - (float) i);
-
-    float result;
     switch (kind)
     {
-        case 0:
-        {
-            const float v = x + amount * y;
-            comb.line[comb.writeIndex] = softClip (v);
-            result = (1.0f - 0.5f * amount) * v;
-            break;
-        }
-        case 1:
-        {
-            const float v = x - amount * y;
-            comb.line[comb.writeIndex] = softClip (v);
-            result = (1.0f - 0.5f * amount) * v;
-            break;
-        }
-        default:
-            comb.line[comb.writeIndex] = softClip (x + 0.7f * amount * y);
-            result = (x + y) * 0.5f;
-            break;
+        case 0: return combTick<0> (comb.line, comb.writeIndex, x, delay, amount);
+        case 1: return combTick<1> (comb.line, comb.writeIndex, x, delay, amount);
+        default: return combTick<2> (comb.line, comb.writeIndex, x, delay, amount);
     }
-
-    comb.writeIndex = (comb.writeIndex + 1) & 4095;
-    return result;
 }
 
 void Comb::clear() noexcept
@@ -138,11 +117,14 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     mix = params[filterMix];
     drive = params[filterDrive];
+    driven = drive > 0.01f;
+    drivePre = 8.0f * drive + 1.0f;
+    drivePost = 1.5f * drive + 1.0f;
 
     const float cutoff = params[filterCutoff];
     const float res = params[filterRes];
-    float fc = cutoff * std::exp2 (params[filterKey] * (pitch - 60.0f) / 12.0f)
-               * std::exp2 (env2 * params[filterEnv] * 7.0f);
+    float fc =
+        cutoff * std::exp2 (params[filterKey] * (pitch - 60.0f) / 12.0f) * std::exp2 (env2 * params[filterEnv] * 7.0f);
     fc = finite (fc) ? std::clamp (fc, 20.0f, 20000.0f) : 20000.0f;
 
     bypass = false;
@@ -222,105 +204,311 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
     }
 }
 
-// Both channels go through each case side by side: their chains are independent, so the
-// processor overlaps them instead of waiting out one channel's latency before the other starts.
-void VoiceFilter::process (float& left, float& right) noexcept
+namespace
 {
-    if (! enabled)
-        return;
+// The per-type stages of the block loop. Each copies the states (and coefficients) of its type
+// into locals for the length of one call and writes the states back at the end: members cannot
+// live in registers across the loop, since the sample pointers might alias them, and locals can.
+// `tick` runs both channels side by side; their chains are independent, so the processor
+// overlaps them instead of waiting out one channel's latency before the other starts.
+void keepStates (SvfCoefficients& to, const SvfCoefficients& from) noexcept
+{
+    to.ic1eq = from.ic1eq;
+    to.ic2eq = from.ic2eq;
+}
 
-    float vl = left, vr = right;
+struct OneSvf
+{
+    SvfCoefficients l, r;
 
-    if (! bypass)
+    explicit OneSvf (const VoiceFilter& f) noexcept : l (f.svf[0]), r (f.svf[2]) {}
+    void store (VoiceFilter& f) const noexcept
     {
-        float dl = vl, dr = vr;
-        if (drive > 0.01f)
+        keepStates (f.svf[0], l);
+        keepStates (f.svf[2], r);
+    }
+};
+
+struct TwoSvf
+{
+    SvfCoefficients al, bl, ar, br;
+
+    explicit TwoSvf (const VoiceFilter& f) noexcept : al (f.svf[0]), bl (f.svf[1]), ar (f.svf[2]), br (f.svf[3]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        keepStates (f.svf[0], al);
+        keepStates (f.svf[1], bl);
+        keepStates (f.svf[2], ar);
+        keepStates (f.svf[3], br);
+    }
+};
+
+struct Low12 : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).low;
+        yr = r.tick (dr).low;
+    }
+};
+
+struct Low24 : TwoSvf
+{
+    using TwoSvf::TwoSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = bl.tick (al.tick (dl).low).low;
+        yr = br.tick (ar.tick (dr).low).low;
+    }
+};
+
+struct High12 : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).high;
+        yr = r.tick (dr).high;
+    }
+};
+
+struct High24 : TwoSvf
+{
+    using TwoSvf::TwoSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = bl.tick (al.tick (dl).high).high;
+        yr = br.tick (ar.tick (dr).high).high;
+    }
+};
+
+struct Band : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).band;
+        yr = r.tick (dr).band;
+    }
+};
+
+struct Notch : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = dl - l.k * l.tick (dl).band;
+        yr = dr - r.k * r.tick (dr).band;
+    }
+};
+
+struct Peak : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = dl + 2.0f * l.tick (dl).band;
+        yr = dr + 2.0f * r.tick (dr).band;
+    }
+};
+
+// The DJ sweep's half is fixed for the sub-block, so it is chosen with the type.
+template <bool high>
+struct DjSweep : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        const auto outL = l.tick (dl);
+        const auto outR = r.tick (dr);
+        yl = high ? outL.high : outL.low;
+        yr = high ? outR.high : outR.low;
+    }
+};
+
+struct Screamer : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = screamerTick (l, dl);
+        yr = screamerTick (r, dr);
+    }
+};
+
+struct WarmSvf : OneSvf
+{
+    using OneSvf::OneSvf;
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (softClip (1.4f * dl)).low;
+        yr = r.tick (softClip (1.4f * dr)).low;
+    }
+};
+
+struct Formant
+{
+    SvfCoefficients l1, l2, r1, r2;
+
+    explicit Formant (const VoiceFilter& f) noexcept : l1 (f.svf[4]), l2 (f.svf[5]), r1 (f.svf[6]), r2 (f.svf[7]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        keepStates (f.svf[4], l1);
+        keepStates (f.svf[5], l2);
+        keepStates (f.svf[6], r1);
+        keepStates (f.svf[7], r2);
+    }
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = (l1.tick (dl).band + 0.7f * l2.tick (dl).band) * 1.5f;
+        yr = (r1.tick (dr).band + 0.7f * r2.tick (dr).band) * 1.5f;
+    }
+};
+
+// kind 0 plus, 1 minus, 2 flange; the lines stay in memory, the indexes and settings in locals.
+template <int kind>
+struct CombPair
+{
+    float* lineL;
+    float* lineR;
+    int writeL, writeR;
+    float delay, amount;
+
+    explicit CombPair (VoiceFilter& f) noexcept
+        : lineL (f.combs[0].line)
+        , lineR (f.combs[1].line)
+        , writeL (f.combs[0].writeIndex)
+        , writeR (f.combs[1].writeIndex)
+        , delay (f.combDelay)
+        , amount (f.combAmount)
+    {
+    }
+    void store (VoiceFilter& f) const noexcept
+    {
+        f.combs[0].writeIndex = writeL;
+        f.combs[1].writeIndex = writeR;
+    }
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = combTick<kind> (lineL, writeL, dl, delay, amount);
+        yr = combTick<kind> (lineR, writeR, dr, delay, amount);
+    }
+};
+
+template <bool saturate>
+struct LadderPair
+{
+    Ladder l, r;
+
+    explicit LadderPair (const VoiceFilter& f) noexcept : l (f.ladders[0]), r (f.ladders[1]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        f.ladders[0] = l;
+        f.ladders[1] = r;
+    }
+    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        if constexpr (saturate)
         {
-            const float pre = 8.0f * drive + 1.0f;
-            const float post = 1.5f * drive + 1.0f;
+            yl = l.tick<true> (1.3f * dl);
+            yr = r.tick<true> (1.3f * dr);
+        }
+        else
+        {
+            yl = l.tick<false> (dl);
+            yr = r.tick<false> (dr);
+        }
+    }
+};
+
+// v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains. `output`
+// is the last sample's (L + R) / 2 before the gains.
+template <class Stage, bool driven>
+void runStage (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
+{
+    Stage stage (f);
+    const float pre = f.drivePre, post = f.drivePost, mix = f.mix, gainL = f.gainL, gainR = f.gainR;
+    float vl = 0.0f, vr = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        vl = left[i];
+        vr = right[i];
+        float dl = vl, dr = vr;
+        if constexpr (driven)
+        {
             dl = softClip (pre * vl) / post;
             dr = softClip (pre * vr) / post;
         }
 
-        auto& al = svf[0];
-        auto& bl = svf[1];
-        auto& ar = svf[2];
-        auto& br = svf[3];
         float yl, yr;
-
-        switch (type)
-        {
-            case 0:
-                yl = al.tick (dl).low;
-                yr = ar.tick (dr).low;
-                break;
-            case 1:
-                yl = bl.tick (al.tick (dl).low).low;
-                yr = br.tick (ar.tick (dr).low).low;
-                break;
-            case 2:
-                yl = al.tick (dl).high;
-                yr = ar.tick (dr).high;
-                break;
-            case 3:
-                yl = bl.tick (al.tick (dl).high).high;
-                yr = br.tick (ar.tick (dr).high).high;
-                break;
-            case 4:
-                yl = al.tick (dl).band;
-                yr = ar.tick (dr).band;
-                break;
-            case 5:
-                yl = dl - al.k * al.tick (dl).band;
-                yr = dr - ar.k * ar.tick (dr).band;
-                break;
-            case 6:
-                yl = dl + 2.0f * al.tick (dl).band;
-                yr = dr + 2.0f * ar.tick (dr).band;
-                break;
-            case 7:
-            case 8:
-            case 9:
-                yl = Comb::process (combs[0], dl, combDelay, combAmount, type - 7);
-                yr = Comb::process (combs[1], dr, combDelay, combAmount, type - 7);
-                break;
-            case 10:
-            {
-                const auto outL = al.tick (dl);
-                const auto outR = ar.tick (dr);
-                yl = combAmount > 0.5f ? outL.high : outL.low;
-                yr = combAmount > 0.5f ? outR.high : outR.low;
-                break;
-            }
-            case 11:
-                yl = ladders[0].process (dl, false);
-                yr = ladders[1].process (dr, false);
-                break;
-            case 12:
-                yl = ladders[0].process (1.3f * dl, true);
-                yr = ladders[1].process (1.3f * dr, true);
-                break;
-            case 13:
-                yl = screamerTick (al, dl);
-                yr = screamerTick (ar, dr);
-                break;
-            case 14:
-                yl = al.tick (softClip (1.4f * dl)).low;
-                yr = ar.tick (softClip (1.4f * dr)).low;
-                break;
-            default:
-                yl = (svf[4].tick (dl).band + 0.7f * svf[5].tick (dl).band) * 1.5f;
-                yr = (svf[6].tick (dr).band + 0.7f * svf[7].tick (dr).band) * 1.5f;
-                break;
-        }
+        stage.tick (dl, dr, yl, yr);
 
         vl += (yl - vl) * mix;
         vr += (yr - vr) * mix;
+        left[i] = vl * gainL;
+        right[i] = vr * gainR;
     }
 
-    output = (vl + vr) * 0.5f;
-    left = vl * gainL;
-    right = vr * gainR;
+    f.output = (vl + vr) * 0.5f;
+    stage.store (f);
+}
+
+template <bool driven>
+void runType (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
+{
+    switch (f.type)
+    {
+        case 0: runStage<Low12, driven> (f, left, right, numSamples); break;
+        case 1: runStage<Low24, driven> (f, left, right, numSamples); break;
+        case 2: runStage<High12, driven> (f, left, right, numSamples); break;
+        case 3: runStage<High24, driven> (f, left, right, numSamples); break;
+        case 4: runStage<Band, driven> (f, left, right, numSamples); break;
+        case 5: runStage<Notch, driven> (f, left, right, numSamples); break;
+        case 6: runStage<Peak, driven> (f, left, right, numSamples); break;
+        case 7: runStage<CombPair<0>, driven> (f, left, right, numSamples); break;
+        case 8: runStage<CombPair<1>, driven> (f, left, right, numSamples); break;
+        case 9: runStage<CombPair<2>, driven> (f, left, right, numSamples); break;
+        case 10:
+            if (f.combAmount > 0.5f)
+                runStage<DjSweep<true>, driven> (f, left, right, numSamples);
+            else
+                runStage<DjSweep<false>, driven> (f, left, right, numSamples);
+            break;
+        case 11: runStage<LadderPair<false>, driven> (f, left, right, numSamples); break;
+        case 12: runStage<LadderPair<true>, driven> (f, left, right, numSamples); break;
+        case 13: runStage<Screamer, driven> (f, left, right, numSamples); break;
+        case 14: runStage<WarmSvf, driven> (f, left, right, numSamples); break;
+        default: runStage<Formant, driven> (f, left, right, numSamples); break;
+    }
+}
+} // namespace
+
+void VoiceFilter::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (!enabled || numSamples <= 0)
+        return;
+
+    if (bypass)
+    {
+        // The DJ sweep's dead zone: no drive, no filter, no mix; only the pan gains.
+        float vl = 0.0f, vr = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            vl = left[i];
+            vr = right[i];
+            left[i] = vl * gainL;
+            right[i] = vr * gainR;
+        }
+        output = (vl + vr) * 0.5f;
+        return;
+    }
+
+    if (driven)
+        runType<true> (*this, left, right, numSamples);
+    else
+        runType<false> (*this, left, right, numSamples);
 }
 
 void VoiceFilter::reset() noexcept
@@ -337,14 +525,14 @@ void VoiceFilter::reset() noexcept
 bool VoiceFilter::hasNonFiniteState() const noexcept
 {
     for (const auto& stage : svf)
-        if (! finite (stage.ic1eq) || ! finite (stage.ic2eq))
+        if (!finite (stage.ic1eq) || !finite (stage.ic2eq))
             return true;
     for (const auto& ladder : ladders)
-        if (! finite (ladder.s1) || ! finite (ladder.s2) || ! finite (ladder.s3) || ! finite (ladder.s4)
-            || ! finite (ladder.hp))
+        if (!finite (ladder.s1) || !finite (ladder.s2) || !finite (ladder.s3) || !finite (ladder.s4) ||
+            !finite (ladder.hp))
             return true;
     // A NaN that reached a comb line also reaches the output, so the lines need no scan.
-    return ! finite (output);
+    return !finite (output);
 }
 
 } // namespace ag
