@@ -23,7 +23,7 @@ bool finite (float v) noexcept
 
 // The saturating stage of the Screamer: the first integrator is soft-clipped, which is what
 // makes this model scream.
-inline float screamerTick (SvfCoefficients& a, float d) noexcept
+[[gnu::always_inline]] inline float screamerTick (SvfCoefficients& a, float d) noexcept
 {
     const float s1 = a.ic1eq, s2 = a.ic2eq;
     const float w = softClip (2.0f * d) - s2;
@@ -36,7 +36,7 @@ inline float screamerTick (SvfCoefficients& a, float d) noexcept
 
 // One comb sample on a line whose write index the caller holds (a block loop keeps it in a local).
 template <int kind>
-inline float combTick (float* line, int& writeIndex, float x, float delay, float amount) noexcept
+[[gnu::always_inline]] inline float combTick (float* line, int& writeIndex, float x, float delay, float amount) noexcept
 {
     float r = (float) writeIndex - std::clamp (delay, 1.0f, 4094.0f);
     if (r < 0.0f)
@@ -123,8 +123,8 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     const float cutoff = params[filterCutoff];
     const float res = params[filterRes];
-    float fc =
-        cutoff * std::exp2 (params[filterKey] * (pitch - 60.0f) / 12.0f) * std::exp2 (env2 * params[filterEnv] * 7.0f);
+    float fc = cutoff * std::exp2 (params[filterKey] * (pitch - 60.0f) / 12.0f)
+               * std::exp2 (env2 * params[filterEnv] * 7.0f);
     fc = finite (fc) ? std::clamp (fc, 20.0f, 20000.0f) : 20000.0f;
 
     bypass = false;
@@ -246,7 +246,7 @@ struct TwoSvf
 struct Low12 : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = l.tick (dl).low;
         yr = r.tick (dr).low;
@@ -256,7 +256,7 @@ struct Low12 : OneSvf
 struct Low24 : TwoSvf
 {
     using TwoSvf::TwoSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = bl.tick (al.tick (dl).low).low;
         yr = br.tick (ar.tick (dr).low).low;
@@ -266,7 +266,7 @@ struct Low24 : TwoSvf
 struct High12 : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = l.tick (dl).high;
         yr = r.tick (dr).high;
@@ -276,7 +276,7 @@ struct High12 : OneSvf
 struct High24 : TwoSvf
 {
     using TwoSvf::TwoSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = bl.tick (al.tick (dl).high).high;
         yr = br.tick (ar.tick (dr).high).high;
@@ -286,7 +286,7 @@ struct High24 : TwoSvf
 struct Band : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = l.tick (dl).band;
         yr = r.tick (dr).band;
@@ -296,7 +296,7 @@ struct Band : OneSvf
 struct Notch : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = dl - l.k * l.tick (dl).band;
         yr = dr - r.k * r.tick (dr).band;
@@ -306,7 +306,7 @@ struct Notch : OneSvf
 struct Peak : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = dl + 2.0f * l.tick (dl).band;
         yr = dr + 2.0f * r.tick (dr).band;
@@ -318,7 +318,7 @@ template <bool high>
 struct DjSweep : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         const auto outL = l.tick (dl);
         const auto outR = r.tick (dr);
@@ -330,7 +330,7 @@ struct DjSweep : OneSvf
 struct Screamer : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = screamerTick (l, dl);
         yr = screamerTick (r, dr);
@@ -340,7 +340,7 @@ struct Screamer : OneSvf
 struct WarmSvf : OneSvf
 {
     using OneSvf::OneSvf;
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = l.tick (softClip (1.4f * dl)).low;
         yr = r.tick (softClip (1.4f * dr)).low;
@@ -359,7 +359,7 @@ struct Formant
         keepStates (f.svf[6], r1);
         keepStates (f.svf[7], r2);
     }
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = (l1.tick (dl).band + 0.7f * l2.tick (dl).band) * 1.5f;
         yr = (r1.tick (dr).band + 0.7f * r2.tick (dr).band) * 1.5f;
@@ -389,7 +389,7 @@ struct CombPair
         f.combs[0].writeIndex = writeL;
         f.combs[1].writeIndex = writeR;
     }
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         yl = combTick<kind> (lineL, writeL, dl, delay, amount);
         yr = combTick<kind> (lineR, writeR, dr, delay, amount);
@@ -407,7 +407,7 @@ struct LadderPair
         f.ladders[0] = l;
         f.ladders[1] = r;
     }
-    void tick (float dl, float dr, float& yl, float& yr) noexcept
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
         if constexpr (saturate)
         {
@@ -422,36 +422,50 @@ struct LadderPair
     }
 };
 
-// v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains. `output`
-// is the last sample's (L + R) / 2 before the gains.
+// v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains, with
+// `output` the last sample's (L + R) / 2 before the gains. Only the stage carries state from one
+// sample to the next, and its chain of latencies sets the pace; so the drive and the mix are
+// passes of their own, which the compiler vectorises, and the stage's loop holds nothing else.
+// Every sample sees the same operations in the same order as in `process`.
 template <class Stage, bool driven>
-void runStage (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
+void runBlock (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
 {
+    constexpr int chunk = 32;
     Stage stage (f);
     const float pre = f.drivePre, post = f.drivePost, mix = f.mix, gainL = f.gainL, gainR = f.gainR;
-    float vl = 0.0f, vr = 0.0f;
+    float lastL = 0.0f, lastR = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        vl = left[i];
-        vr = right[i];
-        float dl = vl, dr = vr;
+        const int n = std::min (chunk, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        float dl[chunk], dr[chunk], yl[chunk], yr[chunk];
+        const float* inL = l;
+        const float* inR = r;
         if constexpr (driven)
         {
-            dl = softClip (pre * vl) / post;
-            dr = softClip (pre * vr) / post;
+            for (int i = 0; i < n; ++i)
+                dl[i] = softClip (pre * l[i]) / post;
+            for (int i = 0; i < n; ++i)
+                dr[i] = softClip (pre * r[i]) / post;
+            inL = dl;
+            inR = dr;
         }
 
-        float yl, yr;
-        stage.tick (dl, dr, yl, yr);
+        for (int i = 0; i < n; ++i)
+            stage.tick (inL[i], inR[i], yl[i], yr[i]);
 
-        vl += (yl - vl) * mix;
-        vr += (yr - vr) * mix;
-        left[i] = vl * gainL;
-        right[i] = vr * gainR;
+        lastL = l[n - 1] + (yl[n - 1] - l[n - 1]) * mix;
+        lastR = r[n - 1] + (yr[n - 1] - r[n - 1]) * mix;
+        for (int i = 0; i < n; ++i)
+            l[i] = (l[i] + (yl[i] - l[i]) * mix) * gainL;
+        for (int i = 0; i < n; ++i)
+            r[i] = (r[i] + (yr[i] - r[i]) * mix) * gainR;
     }
 
-    f.output = (vl + vr) * 0.5f;
+    f.output = (lastL + lastR) * 0.5f;
     stage.store (f);
 }
 
@@ -460,48 +474,151 @@ void runType (VoiceFilter& f, float* left, float* right, int numSamples) noexcep
 {
     switch (f.type)
     {
-        case 0: runStage<Low12, driven> (f, left, right, numSamples); break;
-        case 1: runStage<Low24, driven> (f, left, right, numSamples); break;
-        case 2: runStage<High12, driven> (f, left, right, numSamples); break;
-        case 3: runStage<High24, driven> (f, left, right, numSamples); break;
-        case 4: runStage<Band, driven> (f, left, right, numSamples); break;
-        case 5: runStage<Notch, driven> (f, left, right, numSamples); break;
-        case 6: runStage<Peak, driven> (f, left, right, numSamples); break;
-        case 7: runStage<CombPair<0>, driven> (f, left, right, numSamples); break;
-        case 8: runStage<CombPair<1>, driven> (f, left, right, numSamples); break;
-        case 9: runStage<CombPair<2>, driven> (f, left, right, numSamples); break;
+        case 0: runBlock<Low12, driven> (f, left, right, numSamples); break;
+        case 1: runBlock<Low24, driven> (f, left, right, numSamples); break;
+        case 2: runBlock<High12, driven> (f, left, right, numSamples); break;
+        case 3: runBlock<High24, driven> (f, left, right, numSamples); break;
+        case 4: runBlock<Band, driven> (f, left, right, numSamples); break;
+        case 5: runBlock<Notch, driven> (f, left, right, numSamples); break;
+        case 6: runBlock<Peak, driven> (f, left, right, numSamples); break;
+        case 7: runBlock<CombPair<0>, driven> (f, left, right, numSamples); break;
+        case 8: runBlock<CombPair<1>, driven> (f, left, right, numSamples); break;
+        case 9: runBlock<CombPair<2>, driven> (f, left, right, numSamples); break;
         case 10:
             if (f.combAmount > 0.5f)
-                runStage<DjSweep<true>, driven> (f, left, right, numSamples);
+                runBlock<DjSweep<true>, driven> (f, left, right, numSamples);
             else
-                runStage<DjSweep<false>, driven> (f, left, right, numSamples);
+                runBlock<DjSweep<false>, driven> (f, left, right, numSamples);
             break;
-        case 11: runStage<LadderPair<false>, driven> (f, left, right, numSamples); break;
-        case 12: runStage<LadderPair<true>, driven> (f, left, right, numSamples); break;
-        case 13: runStage<Screamer, driven> (f, left, right, numSamples); break;
-        case 14: runStage<WarmSvf, driven> (f, left, right, numSamples); break;
-        default: runStage<Formant, driven> (f, left, right, numSamples); break;
+        case 11: runBlock<LadderPair<false>, driven> (f, left, right, numSamples); break;
+        case 12: runBlock<LadderPair<true>, driven> (f, left, right, numSamples); break;
+        case 13: runBlock<Screamer, driven> (f, left, right, numSamples); break;
+        case 14: runBlock<WarmSvf, driven> (f, left, right, numSamples); break;
+        default: runBlock<Formant, driven> (f, left, right, numSamples); break;
     }
 }
 } // namespace
 
+// One sample straight on the members. Both channels go through each case side by side: their
+// chains are independent, so the processor overlaps them instead of waiting out one channel's
+// latency before the other starts. The block path's stages above compute the same, operation for
+// operation.
+void VoiceFilter::process (float& left, float& right) noexcept
+{
+    if (! enabled)
+        return;
+
+    float vl = left, vr = right;
+
+    if (! bypass)
+    {
+        float dl = vl, dr = vr;
+        if (driven)
+        {
+            dl = softClip (drivePre * vl) / drivePost;
+            dr = softClip (drivePre * vr) / drivePost;
+        }
+
+        auto& al = svf[0];
+        auto& bl = svf[1];
+        auto& ar = svf[2];
+        auto& br = svf[3];
+        float yl, yr;
+
+        switch (type)
+        {
+            case 0:
+                yl = al.tick (dl).low;
+                yr = ar.tick (dr).low;
+                break;
+            case 1:
+                yl = bl.tick (al.tick (dl).low).low;
+                yr = br.tick (ar.tick (dr).low).low;
+                break;
+            case 2:
+                yl = al.tick (dl).high;
+                yr = ar.tick (dr).high;
+                break;
+            case 3:
+                yl = bl.tick (al.tick (dl).high).high;
+                yr = br.tick (ar.tick (dr).high).high;
+                break;
+            case 4:
+                yl = al.tick (dl).band;
+                yr = ar.tick (dr).band;
+                break;
+            case 5:
+                yl = dl - al.k * al.tick (dl).band;
+                yr = dr - ar.k * ar.tick (dr).band;
+                break;
+            case 6:
+                yl = dl + 2.0f * al.tick (dl).band;
+                yr = dr + 2.0f * ar.tick (dr).band;
+                break;
+            case 7:
+                yl = combTick<0> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<0> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
+                break;
+            case 8:
+                yl = combTick<1> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<1> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
+                break;
+            case 9:
+                yl = combTick<2> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<2> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
+                break;
+            case 10:
+            {
+                const auto outL = al.tick (dl);
+                const auto outR = ar.tick (dr);
+                yl = combAmount > 0.5f ? outL.high : outL.low;
+                yr = combAmount > 0.5f ? outR.high : outR.low;
+                break;
+            }
+            case 11:
+                yl = ladders[0].tick<false> (dl);
+                yr = ladders[1].tick<false> (dr);
+                break;
+            case 12:
+                yl = ladders[0].tick<true> (1.3f * dl);
+                yr = ladders[1].tick<true> (1.3f * dr);
+                break;
+            case 13:
+                yl = screamerTick (al, dl);
+                yr = screamerTick (ar, dr);
+                break;
+            case 14:
+                yl = al.tick (softClip (1.4f * dl)).low;
+                yr = ar.tick (softClip (1.4f * dr)).low;
+                break;
+            default:
+                yl = (svf[4].tick (dl).band + 0.7f * svf[5].tick (dl).band) * 1.5f;
+                yr = (svf[6].tick (dr).band + 0.7f * svf[7].tick (dr).band) * 1.5f;
+                break;
+        }
+
+        vl += (yl - vl) * mix;
+        vr += (yr - vr) * mix;
+    }
+
+    output = (vl + vr) * 0.5f;
+    left = vl * gainL;
+    right = vr * gainR;
+}
+
 void VoiceFilter::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    if (!enabled || numSamples <= 0)
+    if (! enabled || numSamples <= 0)
         return;
 
     if (bypass)
     {
         // The DJ sweep's dead zone: no drive, no filter, no mix; only the pan gains.
-        float vl = 0.0f, vr = 0.0f;
+        output = (left[numSamples - 1] + right[numSamples - 1]) * 0.5f;
         for (int i = 0; i < numSamples; ++i)
-        {
-            vl = left[i];
-            vr = right[i];
-            left[i] = vl * gainL;
-            right[i] = vr * gainR;
-        }
-        output = (vl + vr) * 0.5f;
+            left[i] *= gainL;
+        for (int i = 0; i < numSamples; ++i)
+            right[i] *= gainR;
         return;
     }
 
@@ -525,14 +642,14 @@ void VoiceFilter::reset() noexcept
 bool VoiceFilter::hasNonFiniteState() const noexcept
 {
     for (const auto& stage : svf)
-        if (!finite (stage.ic1eq) || !finite (stage.ic2eq))
+        if (! finite (stage.ic1eq) || ! finite (stage.ic2eq))
             return true;
     for (const auto& ladder : ladders)
-        if (!finite (ladder.s1) || !finite (ladder.s2) || !finite (ladder.s3) || !finite (ladder.s4) ||
-            !finite (ladder.hp))
+        if (! finite (ladder.s1) || ! finite (ladder.s2) || ! finite (ladder.s3) || ! finite (ladder.s4)
+            || ! finite (ladder.hp))
             return true;
     // A NaN that reached a comb line also reaches the output, so the lines need no scan.
-    return !finite (output);
+    return ! finite (output);
 }
 
 } // namespace ag

@@ -32,8 +32,9 @@ struct SvfCoefficients
         float low, band, high;
     };
 
-    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e.
-    Outputs tick (float in) noexcept
+    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e. Always inlined, so
+    // that a block loop keeps the states in registers.
+    [[gnu::always_inline]] Outputs tick (float in) noexcept
     {
         const float e = in - ic2eq;
         const float band = ic1eq * a1 + a2 * e;
@@ -59,12 +60,13 @@ struct Ladder
 
     // One sample: u = S (x - k fb), then each stage follows the one before it (through S when
     // saturating); the output is scaled by 1 + 0.35 k against the resonance's loss of level.
+    // Always inlined: a block loop keeps the states in registers only when the call disappears.
     template <bool saturate>
-    float tick (float x) noexcept;
+    [[gnu::always_inline]] inline float tick (float x) noexcept;
 };
 
 template <bool saturate>
-float Ladder::tick (float x) noexcept
+inline float Ladder::tick (float x) noexcept
 {
     float fb = s4;
     if constexpr (saturate)
@@ -127,14 +129,14 @@ struct VoiceFilter
     // env2 the level of envelope 2 after this sub-block's tick.
     void setup (const float* params, float pitch, float env2, float sampleRate) noexcept;
 
-    // numSamples stereo samples in place (1..32, within one sub-block). However a sub-block is
-    // split into calls, the samples, states and `output` come out the same, bit for bit. The type
-    // and flags are chosen once per call and each type runs a loop of its own with its states in
-    // locals. A disabled filter passes its input untouched.
-    void processBlock (float* left, float* right, int numSamples) noexcept;
+    // One stereo sample in place. A disabled filter passes its input untouched.
+    void process (float& left, float& right) noexcept;
 
-    // One stereo sample in place, for callers that have only one.
-    void process (float& left, float& right) noexcept { processBlock (&left, &right, 1); }
+    // numSamples stereo samples in place (1..32, within one sub-block; `left` and `right` are two
+    // separate buffers), leaving samples, states and `output` bit for bit as that many calls of
+    // `process` would. The type and flags are chosen once per call and each type runs a loop of
+    // its own with its states in locals: the cheaper way through a sub-block.
+    void processBlock (float* left, float* right, int numSamples) noexcept;
 
     // Zeroes every state; coefficients, type and settings stay.
     void reset() noexcept;
