@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace ag
 {
 
@@ -422,13 +426,40 @@ struct LadderPair
     }
 };
 
+// The drive stage over a run of samples, out[i] = S (pre in[i]) / post, four at a time. Lane by
+// lane these are the operations of softClip in its order; its clamp, min (max (x, lo), hi), is
+// exactly maxps (lo, x) then minps (hi, m), a NaN included (it comes through both as itself).
+// The compiler does not vectorise softClip's clamp by itself.
+void drivePass (const float* in, float* out, int n, float pre, float post) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    const __m128 vPre = _mm_set1_ps (pre), vPost = _mm_set1_ps (post);
+    const __m128 lo = _mm_set1_ps (-4.5f), hi = _mm_set1_ps (4.5f);
+    const __m128 nine = _mm_set1_ps (9.0f), twentySeven = _mm_set1_ps (27.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_min_ps (hi, _mm_max_ps (lo, _mm_mul_ps (vPre, _mm_loadu_ps (in + i))));
+        const __m128 x2 = _mm_mul_ps (x, x);
+        const __m128 clipped = _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (x2, twentySeven)),
+                                           _mm_add_ps (_mm_mul_ps (nine, x2), twentySeven));
+        _mm_storeu_ps (out + i, _mm_div_ps (clipped, vPost));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = softClip (pre * in[i]) / post;
+}
+
 // v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains, with
 // `output` the last sample's (L + R) / 2 before the gains. Only the stage carries state from one
 // sample to the next, and its chain of latencies sets the pace; so the drive and the mix are
 // passes of their own, which the compiler vectorises, and the stage's loop holds nothing else.
-// Every sample sees the same operations in the same order as in `process`.
+// Every sample sees the same operations in the same order as in `process`. Straight-line
+// vectorising is off here: it packs the two states of a stage into one register and puts a
+// shuffle on the very chain that sets the pace (about 15 % slower on the state-variable types).
 template <class Stage, bool driven>
-void runBlock (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
+[[gnu::optimize ("no-tree-slp-vectorize")]] void runBlock (VoiceFilter& f, float* left, float* right,
+                                                          int numSamples) noexcept
 {
     constexpr int chunk = 32;
     Stage stage (f);
@@ -446,10 +477,8 @@ void runBlock (VoiceFilter& f, float* left, float* right, int numSamples) noexce
         const float* inR = r;
         if constexpr (driven)
         {
-            for (int i = 0; i < n; ++i)
-                dl[i] = softClip (pre * l[i]) / post;
-            for (int i = 0; i < n; ++i)
-                dr[i] = softClip (pre * r[i]) / post;
+            drivePass (l, dl, n, pre, post);
+            drivePass (r, dr, n, pre, post);
             inL = dl;
             inR = dr;
         }
