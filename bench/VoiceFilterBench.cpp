@@ -1,8 +1,9 @@
 // Cost of one voice filter per stereo sample, for each of the sixteen types ("ns_per_sample").
-// The filter is set up once (cutoff 1200 Hz, resonance 0.6, drive 0.3, mix 0.9 at 48 kHz) and
-// then fed a noisy stereo signal in sub-blocks of 32 samples, so the figure is the per-sample
-// path alone: `process` called per sample, as the voice loop used to, or `processBlock` over
-// the sub-block. The coefficient setup runs once per sub-block in the engine and is not counted.
+// Arguments: type, path (0 `process` called for each sample, 1 `processBlock` over the
+// sub-block), drive (0 off, 1 at 0.3). The filter is set up once (cutoff 1200 Hz, resonance 0.6,
+// mix 0.9 at 48 kHz) and then fed a noisy stereo signal in sub-blocks of 32 samples, so the
+// figure is the per-sample path alone: the coefficient setup runs once per sub-block in the
+// engine and is not counted.
 
 #include "engine/ParameterSnapshot.h"
 #include "engine/VoiceFilter.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -47,13 +49,14 @@ void voiceFilter (benchmark::State& state)
     using namespace ag::slot;
     const int type = (int) state.range (0);
     const auto path = (Path) state.range (1);
+    const bool driven = state.range (2) != 0;
 
     std::array<float, filterCount> params {};
     params[filterOn] = 1.0f;
     params[filterType] = (float) type;
     params[filterCutoff] = 1200.0f;
     params[filterRes] = 0.6f;
-    params[filterDrive] = 0.3f;
+    params[filterDrive] = driven ? 0.3f : 0.0f;
     params[filterMix] = 0.9f;
     params[filterLevel] = 1.0f;
 
@@ -83,10 +86,10 @@ void voiceFilter (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel (path == perSample ? "process" : "processBlock");
+    state.SetLabel (std::string (path == perSample ? "process" : "processBlock") + (driven ? ", driven" : ""));
     state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * subBlock * 1e-9,
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (voiceFilter)->ArgsProduct ({ benchmark::CreateDenseRange (0, 15, 1), { perSample, perBlock } });
+BENCHMARK (voiceFilter)->ArgsProduct ({ benchmark::CreateDenseRange (0, 15, 1), { perSample, perBlock }, { 0, 1 } });
