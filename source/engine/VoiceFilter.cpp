@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace ag
 {
 
@@ -23,7 +27,7 @@ bool finite (float v) noexcept
 
 // The saturating stage of the Screamer: the first integrator is soft-clipped, which is what
 // makes this model scream.
-inline float screamerTick (SvfCoefficients& a, float d) noexcept
+[[gnu::always_inline]] inline float screamerTick (SvfCoefficients& a, float d) noexcept
 {
     const float s1 = a.ic1eq, s2 = a.ic2eq;
     const float w = softClip (2.0f * d) - s2;
@@ -32,6 +36,39 @@ inline float screamerTick (SvfCoefficients& a, float d) noexcept
     const float band = s1 * a.a1 + a.a2 * w;
     a.ic1eq = softClip (2.0f * band - s1);
     return 0.8f * low;
+}
+
+// One comb sample on a line whose write index the caller holds (a block loop keeps it in a local).
+template <int kind>
+[[gnu::always_inline]] inline float combTick (float* line, int& writeIndex, float x, float delay, float amount) noexcept
+{
+    float r = (float) writeIndex - std::clamp (delay, 1.0f, 4094.0f);
+    if (r < 0.0f)
+        r += 4096.0f;
+    const int i = (int) r;
+    const float y = line[i] + (line[(i + 1) & 4095] - line[i]) * (r - (float) i);
+
+    float result;
+    if constexpr (kind == 0)
+    {
+        const float v = x + amount * y;
+        line[writeIndex] = softClip (v);
+        result = (1.0f - 0.5f * amount) * v;
+    }
+    else if constexpr (kind == 1)
+    {
+        const float v = x - amount * y;
+        line[writeIndex] = softClip (v);
+        result = (1.0f - 0.5f * amount) * v;
+    }
+    else
+    {
+        line[writeIndex] = softClip (x + 0.7f * amount * y);
+        result = (x + y) * 0.5f;
+    }
+
+    writeIndex = (writeIndex + 1) & 4095;
+    return result;
 }
 } // namespace
 
@@ -45,68 +82,14 @@ void SvfCoefficients::set (float cutoff, float resonance, float sampleRate) noex
     a3 = g * a2;
 }
 
-float Ladder::process (float x, bool saturate) noexcept
-{
-    float fb = s4;
-    if (saturate)
-    {
-        hp += (s4 - hp) * 0.01f;
-        fb = s4 - hp;
-    }
-
-    const float u = softClip (x - k * fb);
-
-    if (saturate)
-    {
-        s1 += g * (u - softClip (s1));
-        s2 += g * (softClip (s1) - softClip (s2));
-        s3 += g * (softClip (s2) - softClip (s3));
-        s4 += g * (softClip (s3) - s4);
-    }
-    else
-    {
-        s1 += g * (u - s1);
-        s2 += g * (s1 - s2);
-        s3 += g * (s2 - s3);
-        s4 += g * (s3 - s4);
-    }
-
-    return (1.0f + 0.35f * k) * s4;
-}
-
 float Comb::process (Comb& comb, float x, float delay, float amount, int kind) noexcept
 {
-    float r = (float) comb.writeIndex - std::clamp (delay, 1.0f, 4094.0f);
-    if (r < 0.0f)
-        r += 4096.0f;
-    const int i = (int) r;
-    const float y = comb.line[i] + (comb.line[(i + 1) & 4095] - comb.line[i]) * (r - (float) i);
-
-    float result;
     switch (kind)
     {
-        case 0:
-        {
-            const float v = x + amount * y;
-            comb.line[comb.writeIndex] = softClip (v);
-            result = (1.0f - 0.5f * amount) * v;
-            break;
-        }
-        case 1:
-        {
-            const float v = x - amount * y;
-            comb.line[comb.writeIndex] = softClip (v);
-            result = (1.0f - 0.5f * amount) * v;
-            break;
-        }
-        default:
-            comb.line[comb.writeIndex] = softClip (x + 0.7f * amount * y);
-            result = (x + y) * 0.5f;
-            break;
+        case 0: return combTick<0> (comb.line, comb.writeIndex, x, delay, amount);
+        case 1: return combTick<1> (comb.line, comb.writeIndex, x, delay, amount);
+        default: return combTick<2> (comb.line, comb.writeIndex, x, delay, amount);
     }
-
-    comb.writeIndex = (comb.writeIndex + 1) & 4095;
-    return result;
 }
 
 void Comb::clear() noexcept
@@ -138,6 +121,9 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     mix = params[filterMix];
     drive = params[filterDrive];
+    driven = drive > 0.01f;
+    drivePre = 8.0f * drive + 1.0f;
+    drivePost = 1.5f * drive + 1.0f;
 
     const float cutoff = params[filterCutoff];
     const float res = params[filterRes];
@@ -222,8 +208,330 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
     }
 }
 
-// Both channels go through each case side by side: their chains are independent, so the
-// processor overlaps them instead of waiting out one channel's latency before the other starts.
+namespace
+{
+// The per-type stages of the block loop. Each copies the states (and coefficients) of its type
+// into locals for the length of one call and writes the states back at the end: members cannot
+// live in registers across the loop, since the sample pointers might alias them, and locals can.
+// `tick` runs both channels side by side; their chains are independent, so the processor
+// overlaps them instead of waiting out one channel's latency before the other starts.
+void keepStates (SvfCoefficients& to, const SvfCoefficients& from) noexcept
+{
+    to.ic1eq = from.ic1eq;
+    to.ic2eq = from.ic2eq;
+}
+
+struct OneSvf
+{
+    SvfCoefficients l, r;
+
+    explicit OneSvf (const VoiceFilter& f) noexcept : l (f.svf[0]), r (f.svf[2]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        keepStates (f.svf[0], l);
+        keepStates (f.svf[2], r);
+    }
+};
+
+struct TwoSvf
+{
+    SvfCoefficients al, bl, ar, br;
+
+    explicit TwoSvf (const VoiceFilter& f) noexcept : al (f.svf[0]), bl (f.svf[1]), ar (f.svf[2]), br (f.svf[3]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        keepStates (f.svf[0], al);
+        keepStates (f.svf[1], bl);
+        keepStates (f.svf[2], ar);
+        keepStates (f.svf[3], br);
+    }
+};
+
+struct Low12 : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).low;
+        yr = r.tick (dr).low;
+    }
+};
+
+struct Low24 : TwoSvf
+{
+    using TwoSvf::TwoSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = bl.tick (al.tick (dl).low).low;
+        yr = br.tick (ar.tick (dr).low).low;
+    }
+};
+
+struct High12 : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).high;
+        yr = r.tick (dr).high;
+    }
+};
+
+struct High24 : TwoSvf
+{
+    using TwoSvf::TwoSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = bl.tick (al.tick (dl).high).high;
+        yr = br.tick (ar.tick (dr).high).high;
+    }
+};
+
+struct Band : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (dl).band;
+        yr = r.tick (dr).band;
+    }
+};
+
+struct Notch : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = dl - l.k * l.tick (dl).band;
+        yr = dr - r.k * r.tick (dr).band;
+    }
+};
+
+struct Peak : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = dl + 2.0f * l.tick (dl).band;
+        yr = dr + 2.0f * r.tick (dr).band;
+    }
+};
+
+// The DJ sweep's half is fixed for the sub-block, so it is chosen with the type.
+template <bool high>
+struct DjSweep : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        const auto outL = l.tick (dl);
+        const auto outR = r.tick (dr);
+        yl = high ? outL.high : outL.low;
+        yr = high ? outR.high : outR.low;
+    }
+};
+
+struct Screamer : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = screamerTick (l, dl);
+        yr = screamerTick (r, dr);
+    }
+};
+
+struct WarmSvf : OneSvf
+{
+    using OneSvf::OneSvf;
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = l.tick (softClip (1.4f * dl)).low;
+        yr = r.tick (softClip (1.4f * dr)).low;
+    }
+};
+
+struct Formant
+{
+    SvfCoefficients l1, l2, r1, r2;
+
+    explicit Formant (const VoiceFilter& f) noexcept : l1 (f.svf[4]), l2 (f.svf[5]), r1 (f.svf[6]), r2 (f.svf[7]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        keepStates (f.svf[4], l1);
+        keepStates (f.svf[5], l2);
+        keepStates (f.svf[6], r1);
+        keepStates (f.svf[7], r2);
+    }
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = (l1.tick (dl).band + 0.7f * l2.tick (dl).band) * 1.5f;
+        yr = (r1.tick (dr).band + 0.7f * r2.tick (dr).band) * 1.5f;
+    }
+};
+
+// kind 0 plus, 1 minus, 2 flange; the lines stay in memory, the indexes and settings in locals.
+template <int kind>
+struct CombPair
+{
+    float* lineL;
+    float* lineR;
+    int writeL, writeR;
+    float delay, amount;
+
+    explicit CombPair (VoiceFilter& f) noexcept
+        : lineL (f.combs[0].line)
+        , lineR (f.combs[1].line)
+        , writeL (f.combs[0].writeIndex)
+        , writeR (f.combs[1].writeIndex)
+        , delay (f.combDelay)
+        , amount (f.combAmount)
+    {
+    }
+    void store (VoiceFilter& f) const noexcept
+    {
+        f.combs[0].writeIndex = writeL;
+        f.combs[1].writeIndex = writeR;
+    }
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        yl = combTick<kind> (lineL, writeL, dl, delay, amount);
+        yr = combTick<kind> (lineR, writeR, dr, delay, amount);
+    }
+};
+
+template <bool saturate>
+struct LadderPair
+{
+    Ladder l, r;
+
+    explicit LadderPair (const VoiceFilter& f) noexcept : l (f.ladders[0]), r (f.ladders[1]) {}
+    void store (VoiceFilter& f) const noexcept
+    {
+        f.ladders[0] = l;
+        f.ladders[1] = r;
+    }
+    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
+    {
+        if constexpr (saturate)
+        {
+            yl = l.tick<true> (1.3f * dl);
+            yr = r.tick<true> (1.3f * dr);
+        }
+        else
+        {
+            yl = l.tick<false> (dl);
+            yr = r.tick<false> (dr);
+        }
+    }
+};
+
+// The drive stage over a run of samples, out[i] = S (pre in[i]) / post, four at a time. Lane by
+// lane these are the operations of softClip in its order; its clamp, min (max (x, lo), hi), is
+// exactly maxps (lo, x) then minps (hi, m), a NaN included (it comes through both as itself).
+// The compiler does not vectorise softClip's clamp by itself.
+void drivePass (const float* in, float* out, int n, float pre, float post) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    const __m128 vPre = _mm_set1_ps (pre), vPost = _mm_set1_ps (post);
+    const __m128 lo = _mm_set1_ps (-4.5f), hi = _mm_set1_ps (4.5f);
+    const __m128 nine = _mm_set1_ps (9.0f), twentySeven = _mm_set1_ps (27.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_min_ps (hi, _mm_max_ps (lo, _mm_mul_ps (vPre, _mm_loadu_ps (in + i))));
+        const __m128 x2 = _mm_mul_ps (x, x);
+        const __m128 clipped = _mm_div_ps (_mm_mul_ps (x, _mm_add_ps (x2, twentySeven)),
+                                           _mm_add_ps (_mm_mul_ps (nine, x2), twentySeven));
+        _mm_storeu_ps (out + i, _mm_div_ps (clipped, vPost));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = softClip (pre * in[i]) / post;
+}
+
+// v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains, with
+// `output` the last sample's (L + R) / 2 before the gains. Only the stage carries state from one
+// sample to the next, and its chain of latencies sets the pace; so the drive and the mix are
+// passes of their own, which the compiler vectorises, and the stage's loop holds nothing else.
+// Every sample sees the same operations in the same order as in `process`. Straight-line
+// vectorising is off here: it packs the two states of a stage into one register and puts a
+// shuffle on the very chain that sets the pace (about 15 % slower on the state-variable types).
+template <class Stage, bool driven>
+[[gnu::optimize ("no-tree-slp-vectorize")]] void runBlock (VoiceFilter& f, float* left, float* right,
+                                                          int numSamples) noexcept
+{
+    constexpr int chunk = 32;
+    Stage stage (f);
+    const float pre = f.drivePre, post = f.drivePost, mix = f.mix, gainL = f.gainL, gainR = f.gainR;
+    float lastL = 0.0f, lastR = 0.0f;
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+
+        float dl[chunk], dr[chunk], yl[chunk], yr[chunk];
+        const float* inL = l;
+        const float* inR = r;
+        if constexpr (driven)
+        {
+            drivePass (l, dl, n, pre, post);
+            drivePass (r, dr, n, pre, post);
+            inL = dl;
+            inR = dr;
+        }
+
+        for (int i = 0; i < n; ++i)
+            stage.tick (inL[i], inR[i], yl[i], yr[i]);
+
+        lastL = l[n - 1] + (yl[n - 1] - l[n - 1]) * mix;
+        lastR = r[n - 1] + (yr[n - 1] - r[n - 1]) * mix;
+        for (int i = 0; i < n; ++i)
+            l[i] = (l[i] + (yl[i] - l[i]) * mix) * gainL;
+        for (int i = 0; i < n; ++i)
+            r[i] = (r[i] + (yr[i] - r[i]) * mix) * gainR;
+    }
+
+    f.output = (lastL + lastR) * 0.5f;
+    stage.store (f);
+}
+
+template <bool driven>
+void runType (VoiceFilter& f, float* left, float* right, int numSamples) noexcept
+{
+    switch (f.type)
+    {
+        case 0: runBlock<Low12, driven> (f, left, right, numSamples); break;
+        case 1: runBlock<Low24, driven> (f, left, right, numSamples); break;
+        case 2: runBlock<High12, driven> (f, left, right, numSamples); break;
+        case 3: runBlock<High24, driven> (f, left, right, numSamples); break;
+        case 4: runBlock<Band, driven> (f, left, right, numSamples); break;
+        case 5: runBlock<Notch, driven> (f, left, right, numSamples); break;
+        case 6: runBlock<Peak, driven> (f, left, right, numSamples); break;
+        case 7: runBlock<CombPair<0>, driven> (f, left, right, numSamples); break;
+        case 8: runBlock<CombPair<1>, driven> (f, left, right, numSamples); break;
+        case 9: runBlock<CombPair<2>, driven> (f, left, right, numSamples); break;
+        case 10:
+            if (f.combAmount > 0.5f)
+                runBlock<DjSweep<true>, driven> (f, left, right, numSamples);
+            else
+                runBlock<DjSweep<false>, driven> (f, left, right, numSamples);
+            break;
+        case 11: runBlock<LadderPair<false>, driven> (f, left, right, numSamples); break;
+        case 12: runBlock<LadderPair<true>, driven> (f, left, right, numSamples); break;
+        case 13: runBlock<Screamer, driven> (f, left, right, numSamples); break;
+        case 14: runBlock<WarmSvf, driven> (f, left, right, numSamples); break;
+        default: runBlock<Formant, driven> (f, left, right, numSamples); break;
+    }
+}
+} // namespace
+
+// One sample straight on the members. Both channels go through each case side by side: their
+// chains are independent, so the processor overlaps them instead of waiting out one channel's
+// latency before the other starts. The block path's stages above compute the same, operation for
+// operation.
 void VoiceFilter::process (float& left, float& right) noexcept
 {
     if (! enabled)
@@ -234,12 +542,10 @@ void VoiceFilter::process (float& left, float& right) noexcept
     if (! bypass)
     {
         float dl = vl, dr = vr;
-        if (drive > 0.01f)
+        if (driven)
         {
-            const float pre = 8.0f * drive + 1.0f;
-            const float post = 1.5f * drive + 1.0f;
-            dl = softClip (pre * vl) / post;
-            dr = softClip (pre * vr) / post;
+            dl = softClip (drivePre * vl) / drivePost;
+            dr = softClip (drivePre * vr) / drivePost;
         }
 
         auto& al = svf[0];
@@ -279,10 +585,16 @@ void VoiceFilter::process (float& left, float& right) noexcept
                 yr = dr + 2.0f * ar.tick (dr).band;
                 break;
             case 7:
+                yl = combTick<0> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<0> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
+                break;
             case 8:
+                yl = combTick<1> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<1> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
+                break;
             case 9:
-                yl = Comb::process (combs[0], dl, combDelay, combAmount, type - 7);
-                yr = Comb::process (combs[1], dr, combDelay, combAmount, type - 7);
+                yl = combTick<2> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
+                yr = combTick<2> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
                 break;
             case 10:
             {
@@ -293,12 +605,12 @@ void VoiceFilter::process (float& left, float& right) noexcept
                 break;
             }
             case 11:
-                yl = ladders[0].process (dl, false);
-                yr = ladders[1].process (dr, false);
+                yl = ladders[0].tick<false> (dl);
+                yr = ladders[1].tick<false> (dr);
                 break;
             case 12:
-                yl = ladders[0].process (1.3f * dl, true);
-                yr = ladders[1].process (1.3f * dr, true);
+                yl = ladders[0].tick<true> (1.3f * dl);
+                yr = ladders[1].tick<true> (1.3f * dr);
                 break;
             case 13:
                 yl = screamerTick (al, dl);
@@ -321,6 +633,28 @@ void VoiceFilter::process (float& left, float& right) noexcept
     output = (vl + vr) * 0.5f;
     left = vl * gainL;
     right = vr * gainR;
+}
+
+void VoiceFilter::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    if (! enabled || numSamples <= 0)
+        return;
+
+    if (bypass)
+    {
+        // The DJ sweep's dead zone: no drive, no filter, no mix; only the pan gains.
+        output = (left[numSamples - 1] + right[numSamples - 1]) * 0.5f;
+        for (int i = 0; i < numSamples; ++i)
+            left[i] *= gainL;
+        for (int i = 0; i < numSamples; ++i)
+            right[i] *= gainR;
+        return;
+    }
+
+    if (driven)
+        runType<true> (*this, left, right, numSamples);
+    else
+        runType<false> (*this, left, right, numSamples);
 }
 
 void VoiceFilter::reset() noexcept

@@ -3,9 +3,12 @@
 // One voice's stereo filter with sixteen types: state-variable low/high/band/notch/peak, three
 // combs, the DJ sweep, two ladders, two saturating state-variable models and a two-formant vowel.
 //
-// Rules of use: `setup` once per sub-block (all tan/exp/log/pow happen there), then `process`
-// per sample, which is multiply-add plus the rational soft clipper. Changing the type resets the
-// states, so a new type starts from silence. Rendering thread only.
+// Rules of use: `setup` once per sub-block (all tan/exp/log/pow happen there), then
+// `processBlock` over the sub-block, or `process` per sample; the per-sample path is multiply-add
+// plus the rational soft clipper. Changing the type resets the states, so a new type starts from
+// silence. Rendering thread only.
+
+#include "SoftClip.h"
 
 namespace ag
 {
@@ -29,8 +32,9 @@ struct SvfCoefficients
         float low, band, high;
     };
 
-    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e.
-    Outputs tick (float in) noexcept
+    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e. Always inlined, so
+    // that a block loop keeps the states in registers.
+    [[gnu::always_inline]] Outputs tick (float in) noexcept
     {
         const float e = in - ic2eq;
         const float band = ic1eq * a1 + a2 * e;
@@ -51,9 +55,45 @@ struct Ladder
     float k = 0.0f;
     float hp = 0.0f; // state of the feedback high-pass of the saturating model
 
-    float process (float x, bool saturate) noexcept;
+    float process (float x, bool saturate) noexcept { return saturate ? tick<true> (x) : tick<false> (x); }
     void clear() noexcept { s1 = s2 = s3 = s4 = hp = 0.0f; }
+
+    // One sample: u = S (x - k fb), then each stage follows the one before it (through S when
+    // saturating); the output is scaled by 1 + 0.35 k against the resonance's loss of level.
+    // Always inlined: a block loop keeps the states in registers only when the call disappears.
+    template <bool saturate>
+    [[gnu::always_inline]] inline float tick (float x) noexcept;
 };
+
+template <bool saturate>
+inline float Ladder::tick (float x) noexcept
+{
+    float fb = s4;
+    if constexpr (saturate)
+    {
+        hp += (s4 - hp) * 0.01f;
+        fb = s4 - hp;
+    }
+
+    const float u = softClip (x - k * fb);
+
+    if constexpr (saturate)
+    {
+        s1 += g * (u - softClip (s1));
+        s2 += g * (softClip (s1) - softClip (s2));
+        s3 += g * (softClip (s2) - softClip (s3));
+        s4 += g * (softClip (s3) - s4);
+    }
+    else
+    {
+        s1 += g * (u - s1);
+        s2 += g * (s1 - s2);
+        s3 += g * (s2 - s3);
+        s4 += g * (s3 - s4);
+    }
+
+    return (1.0f + 0.35f * k) * s4;
+}
 
 // A 4096-sample line with fractional read and soft-clipped feedback, so it cannot run away.
 struct Comb
@@ -92,12 +132,24 @@ struct VoiceFilter
     // One stereo sample in place. A disabled filter passes its input untouched.
     void process (float& left, float& right) noexcept;
 
+    // numSamples stereo samples in place (1..32, within one sub-block; `left` and `right` are two
+    // separate buffers), leaving samples, states and `output` bit for bit as that many calls of
+    // `process` would. The type and flags are chosen once per call and each type runs a loop of
+    // its own with its states in locals: the cheaper way through a sub-block.
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     // Zeroes every state; coefficients, type and settings stay.
     void reset() noexcept;
 
     // True when a state has gone non-finite; the voice then resets the filter at the next
     // sub-block instead of staying silent for good.
     bool hasNonFiniteState() const noexcept;
+
+    // Derived from `drive` by `setup`: the input stage is d = S (drivePre v) / drivePost when
+    // `driven`, else d = v.
+    float drivePre = 1.0f;  // 8 drive + 1
+    float drivePost = 1.0f; // 1.5 drive + 1
+    bool driven = false;    // drive > 0.01
 };
 
 } // namespace ag

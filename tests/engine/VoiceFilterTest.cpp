@@ -6,7 +6,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -293,6 +298,154 @@ TEST (VoiceFilter, EveryTypeStaysFiniteAndBoundedUnderExtremeSettings)
                 }
             }
             EXPECT_LT (peak, 200.0f) << "type " << type;
+        }
+    }
+}
+
+namespace
+{
+// Same bits, or both NaN: which NaN comes out of an operation with two NaN operands depends on
+// the order the compiler put them in, and nothing downstream reads a NaN's sign or payload.
+bool sameBits (float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y || (std::isnan (a) && std::isnan (b));
+}
+
+// The first difference between two filters' states (and `output`), or an empty string.
+std::string stateDifference (const ag::VoiceFilter& a, const ag::VoiceFilter& b, bool withLines)
+{
+    for (int s = 0; s < 8; ++s)
+        if (! sameBits (a.svf[s].ic1eq, b.svf[s].ic1eq) || ! sameBits (a.svf[s].ic2eq, b.svf[s].ic2eq))
+            return "svf " + std::to_string (s);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto &x = a.ladders[c], &y = b.ladders[c];
+        if (! sameBits (x.s1, y.s1) || ! sameBits (x.s2, y.s2) || ! sameBits (x.s3, y.s3) || ! sameBits (x.s4, y.s4)
+            || ! sameBits (x.hp, y.hp))
+            return "ladder " + std::to_string (c);
+        if (a.combs[c].writeIndex != b.combs[c].writeIndex)
+            return "comb index " + std::to_string (c);
+        if (withLines)
+            for (int i = 0; i < 4096; ++i)
+                if (! sameBits (a.combs[c].line[i], b.combs[c].line[i]))
+                    return "comb line " + std::to_string (c) + " at " + std::to_string (i);
+    }
+    if (! sameBits (a.output, b.output))
+        return "output";
+    return {};
+}
+} // namespace
+
+// processBlock against process, sample by sample: every type under settings that take each path
+// (drive off, at its threshold and on; dry, half and full mix; disabled; the DJ sweep's halves
+// and its dead zone; a type change halfway), fed in blocks of 1, 7 and 32 samples within the
+// 32-sample sub-blocks that setup runs on. The input carries a huge value and a NaN, so the
+// non-finite path and the reset at the next setup are compared too.
+TEST (VoiceFilter, BlocksMatchSamplesBitForBit)
+{
+    using namespace ag::slot;
+    const struct
+    {
+        const char* what;
+        float cutoff, res, drive, mix;
+        bool on;
+        bool changeType;
+    } settings[] = {
+        { "plain", 1200.0f, 0.3f, 0.0f, 1.0f, true, false },
+        { "resonant, driven, half wet", 400.0f, 0.95f, 0.7f, 0.5f, true, false },
+        { "drive just past its threshold", 3000.0f, 0.6f, 0.0100001f, 0.9f, true, false },
+        { "drive at its threshold (off)", 3000.0f, 0.6f, 0.01f, 0.9f, true, false },
+        { "open, full resonance and drive", 20000.0f, 1.0f, 1.0f, 1.0f, true, false },
+        { "closed, dry", 20.0f, 0.5f, 0.4f, 0.0f, true, false },
+        { "centre of the DJ sweep", 632.5f, 0.5f, 0.6f, 1.0f, true, false },
+        { "type change halfway", 900.0f, 0.8f, 0.3f, 0.8f, true, true },
+        { "disabled", 1200.0f, 0.3f, 0.5f, 1.0f, false, false },
+    };
+    constexpr int blockSizes[] = { 1, 7, 32 };
+    constexpr int subBlock = 32, length = 4096;
+
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> inputL (length), inputR (length);
+    for (int i = 0; i < length; ++i)
+    {
+        inputL[(size_t) i] = 1.5f * noise (random);
+        inputR[(size_t) i] = 0.5f * inputL[(size_t) i] + noise (random);
+    }
+    inputL[1000] = 1.0e30f;
+    inputR[2100] = -3.0e38f;
+    inputL[3000] = NAN;
+
+    for (int type = 0; type < 16; ++type)
+    {
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (std::string ("type ") + std::to_string (type) + ", " + setting.what);
+            FilterParams params (type, setting.cutoff, setting.res);
+            params.with (filterDrive, setting.drive)
+                .with (filterMix, setting.mix)
+                .with (filterOn, setting.on ? 1.0f : 0.0f)
+                .with (filterKey, 0.5f)
+                .with (filterEnv, 0.2f)
+                .with (filterLevel, 1.2f)
+                .with (filterPan, -0.3f);
+
+            auto reference = std::make_unique<ag::VoiceFilter>();
+            std::unique_ptr<ag::VoiceFilter> blocked[3];
+            for (auto& filter : blocked)
+                filter = std::make_unique<ag::VoiceFilter>();
+            std::vector<float> refL = inputL, refR = inputR;
+            std::vector<float> outL[3], outR[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                outL[k] = inputL;
+                outR[k] = inputR;
+            }
+            bool sawNonFiniteState = false;
+
+            for (int start = 0; start < length; start += subBlock)
+            {
+                if (setting.changeType && start == length / 2)
+                    params.with (filterType, (float) ((type + 5) % 16));
+                sawNonFiniteState = sawNonFiniteState || reference->hasNonFiniteState();
+                const float pitch = 40.0f + (float) (start % 640) / 16.0f, env2 = (float) (start % 96) / 96.0f;
+                reference->setup (params.data(), pitch, env2, rate);
+                for (auto& filter : blocked)
+                    filter->setup (params.data(), pitch, env2, rate);
+
+                for (int i = start; i < start + subBlock; ++i)
+                    reference->process (refL[(size_t) i], refR[(size_t) i]);
+                for (int k = 0; k < 3; ++k)
+                    for (int i = start; i < start + subBlock; i += blockSizes[k])
+                        blocked[k]->processBlock (outL[k].data() + i, outR[k].data() + i,
+                                                  std::min (blockSizes[k], start + subBlock - i));
+
+                for (int k = 0; k < 3; ++k)
+                {
+                    for (int i = start; i < start + subBlock; ++i)
+                        ASSERT_TRUE (sameBits (refL[(size_t) i], outL[k][(size_t) i])
+                                     && sameBits (refR[(size_t) i], outR[k][(size_t) i]))
+                            << "sample " << i << " in blocks of " << blockSizes[k] << ": " << refL[(size_t) i]
+                            << ", " << refR[(size_t) i] << " against " << outL[k][(size_t) i] << ", "
+                            << outR[k][(size_t) i];
+                    const auto difference = stateDifference (*reference, *blocked[k], start + subBlock == length);
+                    ASSERT_EQ (difference, "") << "after sample " << start + subBlock << " in blocks of "
+                                               << blockSizes[k];
+                }
+            }
+
+            // The DJ sweep's dead zone holds no state, so the NaN is gone by the sub-block's end;
+            // a comb keeps it in its line, which the check does not scan (the lines are compared
+            // above all the same).
+            const bool comb = type >= 7 && type <= 9;
+            if (! comb)
+            {
+                EXPECT_EQ (sawNonFiniteState, setting.on && ! reference->bypass)
+                    << "the NaN reaches the states of an enabled filter";
+            }
         }
     }
 }
