@@ -38,6 +38,14 @@ bool finite (float v) noexcept
     return 0.8f * low;
 }
 
+// What goes back into a comb's line: soft-clipped, and never NaN, which would otherwise circulate
+// in the line long after the sample that caused it (the clip holds infinities to its bounds).
+inline float lineValue (float v) noexcept
+{
+    const float y = softClip (v);
+    return y == y ? y : 0.0f;
+}
+
 // One comb sample on a line whose write index the caller holds (a block loop keeps it in a local).
 template <int kind>
 [[gnu::always_inline]] inline float combTick (float* line, int& writeIndex, float x, float delay, float amount) noexcept
@@ -52,18 +60,18 @@ template <int kind>
     if constexpr (kind == 0)
     {
         const float v = x + amount * y;
-        line[writeIndex] = softClip (v);
+        line[writeIndex] = lineValue (v);
         result = (1.0f - 0.5f * amount) * v;
     }
     else if constexpr (kind == 1)
     {
         const float v = x - amount * y;
-        line[writeIndex] = softClip (v);
+        line[writeIndex] = lineValue (v);
         result = (1.0f - 0.5f * amount) * v;
     }
     else
     {
-        line[writeIndex] = softClip (x + 0.7f * amount * y);
+        line[writeIndex] = lineValue (x + 0.7f * amount * y);
         result = (x + y) * 0.5f;
     }
 

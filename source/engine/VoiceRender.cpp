@@ -496,22 +496,25 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
         routeBlock (mix, scaledL, scaledR, noiseTo, noiseToBus, n);
     }
 
-    for (int s = 0; s < n; ++s)
-        filter1.process (mix.l1[s], mix.r1[s]);
+    filter1.processBlock (mix.l1, mix.r1, n);
     if (series)
     {
+        float l[maxVoiceBlock], r[maxVoiceBlock];
         for (int s = 0; s < n; ++s)
         {
-            float l = mix.l2[s] + mix.l1[s], r = mix.r2[s] + mix.r1[s];
-            filter2.process (l, r);
-            mix.busL[filter2Bus][s] += l;
-            mix.busR[filter2Bus][s] += r;
+            l[s] = mix.l2[s] + mix.l1[s];
+            r[s] = mix.r2[s] + mix.r1[s];
+        }
+        filter2.processBlock (l, r, n);
+        for (int s = 0; s < n; ++s)
+        {
+            mix.busL[filter2Bus][s] += l[s];
+            mix.busR[filter2Bus][s] += r[s];
         }
     }
     else
     {
-        for (int s = 0; s < n; ++s)
-            filter2.process (mix.l2[s], mix.r2[s]);
+        filter2.processBlock (mix.l2, mix.r2, n);
         for (int s = 0; s < n; ++s)
         {
             mix.busL[filter1Bus][s] += mix.l1[s];

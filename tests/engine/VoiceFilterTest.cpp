@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -160,6 +161,27 @@ TEST (Comb, FeedbackCannotRunAway)
         for (int n = 0; n < 48000; ++n)
             peak = std::max (peak, std::abs (ag::Comb::process (comb, n % 50 == 0 ? 1.0f : 0.0f, 50.0f, 0.97f, kind)));
         EXPECT_LT (peak, 3.0f) << "kind " << kind;
+    }
+}
+
+// A NaN reaching a comb must not stay in its line and come round again with every pass.
+TEST (Comb, NaNInputDoesNotCirculate)
+{
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        for (const float delay : { 50.0f, 2400.0f })
+        {
+            ag::Comb comb;
+            int nonFinite = 0;
+            for (int n = 0; n < 12000; ++n)
+            {
+                const float x = n == 0 ? std::numeric_limits<float>::quiet_NaN() : std::sin ((float) n * 0.05f);
+                const float y = ag::Comb::process (comb, x, delay, 0.9f, kind);
+                if (n > 0 && ! std::isfinite (y))
+                    ++nonFinite;
+            }
+            EXPECT_EQ (nonFinite, 0) << "kind " << kind << ", delay " << delay;
+        }
     }
 }
 
@@ -438,9 +460,9 @@ TEST (VoiceFilter, BlocksMatchSamplesBitForBit)
             }
 
             // The DJ sweep's dead zone holds no state, so the NaN is gone by the sub-block's end;
-            // a comb keeps it in its line, which the check does not scan (the lines are compared
-            // above all the same).
-            const bool comb = type >= 7 && type <= 9;
+            // a comb keeps no NaN in its line (the lines are compared above all the same).
+            const int typeAtTheNaN = setting.changeType ? (type + 5) % 16 : type;
+            const bool comb = typeAtTheNaN >= 7 && typeAtTheNaN <= 9;
             if (! comb)
             {
                 EXPECT_EQ (sawNonFiniteState, setting.on && ! reference->bypass)
