@@ -87,6 +87,21 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
     return level;
 }
 
+void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Sustain holds the level until a release, which no tick can start.
+        if (stage == sustain)
+        {
+            level = params[3];
+            std::fill (out + i, out + numSamples, level);
+            return;
+        }
+        out[i] = tick (params, dt, curve);
+    }
+}
+
 void Envelope::start() noexcept
 {
     stage = attack;

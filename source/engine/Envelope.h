@@ -39,6 +39,8 @@ struct Envelope
     // Returns the new level.
     float tick (const float* params, float dt) noexcept;
     float tick (const float* params, float dt, const EnvelopeCurve& curve) noexcept;
+    // numSamples ticks in a row, each level written to out.
+    void tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept;
 
     // Attack from wherever the level stands, so a sounding voice does not click back to zero.
     void start() noexcept;

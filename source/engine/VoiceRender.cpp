@@ -411,8 +411,9 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
         reaches[noiseToBus] = true;
 
     float amp[maxVoiceBlock];
+    voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n);
     for (int s = 0; s < n; ++s)
-        amp[s] = voice.envelopes[0].tick (envParams, dt, curve) * velocityGain;
+        amp[s] *= velocityGain;
 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
