@@ -335,10 +335,12 @@ inline void routeBlock (MixBlock& mix, const float* left, const float* right, in
 }
 
 // A warp that reads another oscillator's or the noise's sample of this very moment ties the
-// oscillators together sample by sample.
-inline bool readsOtherSources (int type) noexcept
+// oscillators together sample by sample. Grains take no phase warp, so only ring modulation
+// ties a granular oscillator to the others.
+inline bool readsOtherSources (int mode, int type) noexcept
 {
-    return (type >= warpFmA && type <= warpFmNoise) || (type >= warpRingA && type <= warpRingC);
+    const bool ring = type >= warpRingA && type <= warpRingC;
+    return mode == 3 ? ring : ring || (type >= warpFmA && type <= warpFmNoise);
 }
 } // namespace
 
@@ -369,7 +371,7 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
         po.gainStepR = (osc.gainR - osc.prevGainR) * invCount;
         if (osc.sounding && (osc.warp1 == warpFmNoise || osc.warp2 == warpFmNoise))
             fmFromNoise = true;
-        if (osc.sounding && (readsOtherSources (po.warp1.type) || readsOtherSources (po.warp2.type)))
+        if (osc.sounding && (readsOtherSources (osc.mode, po.warp1.type) || readsOtherSources (osc.mode, po.warp2.type)))
             coupled = true;
     }
 

@@ -107,3 +107,32 @@ TEST (Envelope, HoldSustainAndReleaseFromTheCurrentLevel)
     EXPECT_TRUE (idle.isIdle()) << "an idle envelope does not release";
     EXPECT_EQ (idle.tick (p.data(), 0.01f), 0.0f);
 }
+
+// Ticking a stretch at a time gives the levels of ticking sample by sample, through every stage
+// and across a release that comes during sustain.
+TEST (Envelope, StretchesMatchSingleTicks)
+{
+    Params p;
+    p.a = 0.004f, p.h = 0.002f, p.d = 0.006f, p.s = 0.4f, p.r = 0.005f, p.curve = 0.6f;
+    const auto curve = EnvelopeCurve::fromCurve (p.curve);
+    const float dt = 1.0f / 48000.0f;
+    Envelope one = started(), stretched = started();
+    float block[32];
+    int done = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        const int n = 1 + (round * 13) % 32;
+        if (round == 60)
+        {
+            one.startRelease();
+            stretched.startRelease();
+        }
+        stretched.tickBlock (p.data(), dt, curve, block, n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (one.tick (p.data(), dt, curve), block[i]) << "sample " << done + i;
+        ASSERT_EQ (one.stage, stretched.stage);
+        ASSERT_EQ (one.time, stretched.time);
+        done += n;
+    }
+    EXPECT_TRUE (stretched.isIdle());
+}

@@ -118,3 +118,30 @@ TEST (Noise, WindIsABoundedBandPass)
     EXPECT_GT (rmsOf (b, 0, 4800, 40000), 0.01f);
     EXPECT_LT (peak (b), 1.01f);
 }
+
+// A stretch of noise is the same as that many single samples, states carried over included:
+// the voice renders in stretches of varying length.
+TEST (Noise, StretchesMatchSingleSamples)
+{
+    for (int type = noiseWhite; type <= noiseWind + 1; ++type)
+    {
+        for (const float tone : { 0.0f, 0.7f })
+        {
+            Voice one, stretched;
+            one.wind.set (800.0f, 0.5f, 48000.0f);
+            stretched.wind = one.wind;
+            const float m = 0.3f;
+            float block[32];
+            int lengths[] = { 1, 7, 32, 3, 32, 17 };
+            for (int round = 0; round < 40; ++round)
+            {
+                const int n = lengths[round % 6];
+                fillNoise (stretched, type, tone, m, block, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (nextNoiseSample (one, type, tone, m), block[i])
+                        << "type " << type << ", tone " << tone << ", round " << round << ", sample " << i;
+            }
+            EXPECT_EQ (one.randomState, stretched.randomState) << type;
+        }
+    }
+}

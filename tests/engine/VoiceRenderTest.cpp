@@ -4,6 +4,10 @@
 #include "VoiceRenderTestSupport.h"
 
 #include "engine/SubOscillator.h"
+#include "engine/WavetableBank.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace ag;
 using namespace ag::test;
@@ -116,5 +120,49 @@ TEST (VoiceRender, EveryModeIsDeterministic)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 9600; ++i)
                 ASSERT_EQ (results[0].getSample (c, i), results[1].getSample (c, i)) << "mode " << mode << " sample " << i;
+    }
+}
+
+// An oscillator whose warps read no other source renders a sub-block at a time; one that does
+// (ring modulation here, at amount 0, which changes no sample) renders sample by sample with the
+// others. Both ways must give the same samples.
+TEST (VoiceRender, BlockAndSampleBySampleRenderingAgree)
+{
+    const struct Case
+    {
+        const char* what;
+        int mode;
+        int warp1;
+    } cases[] = {
+        { "wavetable, unison and morphing", 0, 0 },
+        { "wavetable, bent phase", 0, 2 },
+        { "wavetable, folded", 0, 17 },
+        { "granular", 3, 16 },
+        { "sample", 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::AudioBuffer<float> results[2];
+        for (int tied = 0; tied < 2; ++tied)
+        {
+            auto s = plainOscillatorPatch();
+            s.set ("oA_mode", (float) c.mode).set ("oA_uni", 7.0f).set ("oA_det", 0.4f).set ("oA_width", 0.8f);
+            s.set ("oA_pos", 0.3f).set ("oA_smooth", 1.0f).set ("oA_gdens", 200.0f).set ("oA_gsize", 30.0f);
+            s.set ("oA_w1type", (float) c.warp1).set ("oA_w1amt", 0.6f);
+            s.set ("oA_w2type", tied == 1 ? 14.0f : 0.0f).set ("oA_w2amt", 0.0f); // Ring B
+            s.set ("f1_on", 1.0f).set ("f1_type", 11.0f).set ("f1_cutoff", 900.0f);
+            Engine engine;
+            engine.prepare (48000.0, 512);
+            getWavetable (0);
+            for (int i = 0; i < 1000 && ! isWavetableReady (0); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            engine.sampleSlots[0] = makeSlot (20000, [] (int ch, int i) { return std::sin (0.02f * (float) i * (float) (ch + 1)); }, 2);
+            results[tied] = renderEvents (engine, s, 6000, { { 0, on (48) }, { 37, on (60) }, { 3000, off (48) } });
+        }
+        EXPECT_GT (peak (results[0]), 0.01f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 6000; ++i)
+                ASSERT_EQ (results[0].getSample (ch, i), results[1].getSample (ch, i)) << "sample " << i;
     }
 }
