@@ -162,10 +162,11 @@ private:
     // One output sample of oscillator osc, with its warps prepared for the sub-block.
     void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
                                  float& left, float& right) noexcept;
-    // A wavetable or spectral oscillator for numSamples samples (at most maxVoiceBlock), when
-    // neither warp reads another source.
+    // A wavetable or spectral oscillator for numSamples samples (at most maxVoiceBlock); more
+    // than one only when neither warp reads another source.
     static void renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
-                                      float* left, float* right, int numSamples) noexcept;
+                                      const float* outs, float noise, float* left, float* right,
+                                      int numSamples) noexcept;
     void renderGranularBlock (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2, float* left,
                               float* right, int numSamples) noexcept;
 

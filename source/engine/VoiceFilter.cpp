@@ -255,55 +255,35 @@ struct TwoSvf
     }
 };
 
-struct Low12 : OneSvf
+// One stage's low, band or high output per channel.
+template <float SvfCoefficients::Outputs::*output>
+struct OneStageOutput : OneSvf
 {
     using OneSvf::OneSvf;
     [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
-        yl = l.tick (dl).low;
-        yr = r.tick (dr).low;
+        yl = l.tick (dl).*output;
+        yr = r.tick (dr).*output;
     }
 };
 
-struct Low24 : TwoSvf
+// The same output of two stages in a row.
+template <float SvfCoefficients::Outputs::*output>
+struct TwoStageOutput : TwoSvf
 {
     using TwoSvf::TwoSvf;
     [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
-        yl = bl.tick (al.tick (dl).low).low;
-        yr = br.tick (ar.tick (dr).low).low;
+        yl = bl.tick (al.tick (dl).*output).*output;
+        yr = br.tick (ar.tick (dr).*output).*output;
     }
 };
 
-struct High12 : OneSvf
-{
-    using OneSvf::OneSvf;
-    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
-    {
-        yl = l.tick (dl).high;
-        yr = r.tick (dr).high;
-    }
-};
-
-struct High24 : TwoSvf
-{
-    using TwoSvf::TwoSvf;
-    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
-    {
-        yl = bl.tick (al.tick (dl).high).high;
-        yr = br.tick (ar.tick (dr).high).high;
-    }
-};
-
-struct Band : OneSvf
-{
-    using OneSvf::OneSvf;
-    [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
-    {
-        yl = l.tick (dl).band;
-        yr = r.tick (dr).band;
-    }
-};
+using Low12 = OneStageOutput<&SvfCoefficients::Outputs::low>;
+using Low24 = TwoStageOutput<&SvfCoefficients::Outputs::low>;
+using High12 = OneStageOutput<&SvfCoefficients::Outputs::high>;
+using High24 = TwoStageOutput<&SvfCoefficients::Outputs::high>;
+using Band = OneStageOutput<&SvfCoefficients::Outputs::band>;
 
 struct Notch : OneSvf
 {

@@ -20,6 +20,9 @@ namespace ag
 
 namespace
 {
+// What the warps read when they read no other source.
+constexpr float noOutputs[3] {};
+
 struct PreparedOscillator
 {
     PreparedWarp warp1, warp2;
@@ -40,66 +43,10 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
 
     if (osc.mode == 0 || osc.mode == 4)
     {
-        const float* a = osc.frameA;
-        const float* b = osc.frameB;
-        if (a != nullptr)
-        {
-            const float t = osc.morph;
-            const int n = osc.unisonCount;
-            double ph[8] {};
-            // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
-            // 1, so one subtraction wraps exactly.
-            for (int j = 0; j < n; ++j)
-            {
-                const double q = osc.phases[j] + osc.increments[j];
-                osc.phases[j] = ph[j] = q >= 1.0 ? q - 1.0 : q;
-            }
-            w1.phaseBlock (ph, n, outs, noise);
-            w2.phaseBlock (ph, n, outs, noise);
-
-            float v[8] {};
-            int idx[8];
-            float frac[8];
-            for (int j = 0; j < n; ++j)
-            {
-                const double x = ph[j] * Wavetable::frameSize;
-                const int i = std::clamp ((int) x, 0, Wavetable::frameSize - 1);
-                idx[j] = i;
-                frac[j] = (float) (x - i);
-            }
-            for (int j = 0; j < n; ++j)
-            {
-                const int i = idx[j];
-                v[j] = a[i] + (a[i + 1] - a[i]) * frac[j];
-            }
-            if (t > 0.0f)
-            {
-                for (int j = 0; j < n; ++j)
-                {
-                    const int i = idx[j];
-                    v[j] += (b[i] + (b[i + 1] - b[i]) * frac[j] - v[j]) * t;
-                }
-            }
-            w1.amplitudeBlock (v, n, outs);
-            w2.amplitudeBlock (v, n, outs);
-            for (int j = 0; j < n; ++j)
-            {
-                l += v[j] * osc.unisonGainL[j];
-                r += v[j] * osc.unisonGainR[j];
-            }
-        }
-
-        if (osc.transientGain > 0.0f && osc.transientRemaining > 0)
-        {
-            const int k = std::clamp ((int) osc.transientPos, 0, osc.frames - 1);
-            const float g = (float) osc.transientRemaining / (float) osc.transientLength * osc.transientGain;
-            l += g * osc.channelL[k];
-            r += g * osc.channelR[k];
-            osc.transientPos += osc.transientStep;
-            --osc.transientRemaining;
-        }
+        renderWavetableBlock (osc, w1, w2, outs, noise, &left, &right, 1);
+        return;
     }
-    else if (osc.frames >= 2 && (osc.mode != 2 || osc.region != nullptr))
+    if (osc.frames >= 2 && (osc.mode != 2 || osc.region != nullptr))
     {
         const float* ca = osc.channelL;
         const float* cb = osc.channelR;
@@ -164,12 +111,11 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     osc.lastOutput = (l + r) * 0.5f;
 }
 
-// The wavetable and spectral modes for a whole sub-block, one unison copy at a time: the same
-// arithmetic as renderOscillatorSample in the same order for every sample, so the two agree to
-// the bit, but each copy's phase, warps and table reads run as plain loops over the samples.
-// Only for oscillators whose warps read nothing that changes from sample to sample.
+// The wavetable and spectral modes, one unison copy at a time: each copy's phase, warps and table
+// reads run as plain loops over the samples, and the copies are summed in order. outs and noise
+// are what the warps read; over more than one sample they must be warps that read neither.
 void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
-                                   float* left, float* right, int numSamples) noexcept
+                                   const float* outs, float noise, float* left, float* right, int numSamples) noexcept
 {
     const int n = numSamples;
     std::fill_n (left, n, 0.0f);
@@ -179,7 +125,6 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
     {
         const float* b = osc.frameB;
         const float t = osc.morph;
-        constexpr float noOutputs[3] {};
         // One spare element: the paired bend rounds an odd count up into it.
         double ph[maxVoiceBlock + 1];
         float v[maxVoiceBlock + 1];
@@ -202,8 +147,8 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
             }
             osc.phases[j] = p;
 
-            w1.phaseBlock (ph, n, noOutputs, 0.0f);
-            w2.phaseBlock (ph, n, noOutputs, 0.0f);
+            w1.phaseBlock (ph, n, outs, noise);
+            w2.phaseBlock (ph, n, outs, noise);
 
             for (int s = 0; s < n; ++s)
             {
@@ -225,8 +170,8 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
                     v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
                 }
             }
-            w1.amplitudeBlock (v, n, noOutputs);
-            w2.amplitudeBlock (v, n, noOutputs);
+            w1.amplitudeBlock (v, n, outs);
+            w2.amplitudeBlock (v, n, outs);
 
             const float gl = osc.unisonGainL[j], gr = osc.unisonGainR[j];
             for (int s = 0; s < n; ++s)
@@ -267,7 +212,6 @@ void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w
                                    p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
     renderGrainBlock (osc, voice.randomState, settings, left, right, numSamples);
 
-    constexpr float noOutputs[3] {};
     const bool warped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
     for (int s = 0; s < numSamples; ++s)
     {
@@ -450,7 +394,7 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
             if (! osc.sounding)
                 osc.lastOutput = 0.0f;
             else if (osc.mode == 0 || osc.mode == 4)
-                renderWavetableBlock (osc, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
+                renderWavetableBlock (osc, prepared[k].warp1, prepared[k].warp2, noOutputs, 0.0f, oscL[k], oscR[k], n);
             else if (osc.mode == 3 && osc.frames >= 2)
                 renderGranularBlock (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
             else
