@@ -17,6 +17,7 @@
 #include "processor/StateTree.h"
 
 #include "engine/SoftClip.h"
+#include "engine/WavetableBank.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -414,8 +415,8 @@ int main (int argc, char** argv)
         Counters warmUpCounters, counters;
         MessageThreadActions actions (*processor, files, warmUpCounters, seed);
 
-        // Warm-up: every kind of action once, so caches that are built on first use (tables,
-        // built-in samples, the framework's own) count as the starting point.
+        // Warm-up: every kind of action once, so caches that are built on first use (built-in
+        // samples, the framework's own) count as the starting point.
         {
             AudioThread warmAudio (*processor, warmUpCounters, seed + 1);
             std::atomic<bool> stop { false };
@@ -427,6 +428,15 @@ int main (int argc, char** argv)
             }
             stop = true;
             audio.join();
+        }
+        // The bank keeps every factory table it has built for as long as it lives, and which
+        // tables a run asks for is chance: all of them belong to the starting point.
+        const auto tablesDeadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        for (int i = 0; i < ag::kFactoryWavetableCount; ++i)
+        {
+            ag::getWavetable (i);
+            while (! ag::isWavetableReady (i) && std::chrono::steady_clock::now() < tablesDeadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
         processor->initPatch();
         processor->history.reset();
