@@ -445,8 +445,13 @@ void drivePass (const float* in, float* out, int n, float pre, float post) noexc
 // Every sample sees the same operations in the same order as in `process`. Straight-line
 // vectorising is off here: it packs the two states of a stage into one register and puts a
 // shuffle on the very chain that sets the pace (about 15 % slower on the state-variable types).
+#if defined(__clang__)
+ #define AG_NO_STRAIGHT_LINE_VECTORISING
+#else
+ #define AG_NO_STRAIGHT_LINE_VECTORISING [[gnu::optimize ("no-tree-slp-vectorize")]]
+#endif
 template <class Stage, bool driven>
-[[gnu::optimize ("no-tree-slp-vectorize")]] void runBlock (VoiceFilter& f, float* left, float* right,
+AG_NO_STRAIGHT_LINE_VECTORISING void runBlock (VoiceFilter& f, float* left, float* right,
                                                           int numSamples) noexcept
 {
     constexpr int chunk = 32;
