@@ -4,32 +4,14 @@
 // benchmarks is the message thread, as the thread that applies presets and restores state is in
 // a host.
 
+#include "../tests/support/TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-std::string makeTemporaryHome()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "duskmoor-bench-home-XXXXXX").string();
-    if (mkdtemp (pattern.data()) == nullptr)
-        std::abort();
-    return pattern;
-}
-} // namespace
-
 int main (int argc, char** argv)
 {
-    const auto home = makeTemporaryHome();
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv ("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-    setenv ("XDG_MUSIC_DIR", (home + "/Music").c_str(), 1);
+    const ag::test::TemporaryHome home ("duskmoor-bench-home");
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
@@ -40,8 +22,5 @@ int main (int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
-
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
     return 0;
 }
