@@ -16,16 +16,6 @@ namespace
 const char* const extensions[] = { ".wav", ".aif", ".flac", ".ogg", ".mp3" };
 constexpr int numExtensions = 5;
 
-juce::AudioFormatManager& formats()
-{
-    static juce::AudioFormatManager* manager = [] {
-        auto* m = new juce::AudioFormatManager();
-        m->registerBasicFormats();
-        return m;
-    }();
-    return *manager;
-}
-
 juce::MemoryBlock encode (juce::AudioFormat& format, int channels, int bits, int frames, double rate)
 {
     juce::AudioBuffer<float> audio (channels, frames);
@@ -93,7 +83,7 @@ void fuzzOne (const uint8_t* data, size_t size)
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
     juce::String error;
-    if (ag::readAudioFile (file, formats(), audio, rate, error))
+    if (ag::readAudioFile (file, ag::fuzz::audioFormats(), audio, rate, error))
     {
         if (audio.getNumChannels() < 1 || audio.getNumChannels() > 2 || audio.getNumSamples() < 1)
             ag::fuzz::fail ("a read sound has no audio or too many channels");
@@ -114,7 +104,7 @@ void fuzzOne (const uint8_t* data, size_t size)
     // The same file against a small budget: refused as over budget, or read within it.
     juce::AudioBuffer<float> small;
     juce::String smallError;
-    const auto result = ag::readAudioFile (file, formats(), small, rate, smallError, 4096);
+    const auto result = ag::readAudioFile (file, ag::fuzz::audioFormats(), small, rate, smallError, 4096);
     if (result == ag::AudioReadResult::ok && (juce::int64) small.getNumSamples() * small.getNumChannels() > 4096)
         ag::fuzz::fail ("a read went past its sample budget");
 }

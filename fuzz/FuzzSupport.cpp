@@ -110,6 +110,17 @@ void renderAndCheck (AmbergroveProcessor& p)
     p.processBlock (buffer, allOff);
 }
 
+juce::AudioFormatManager& audioFormats()
+{
+    // Never deleted: the fuzzer ends the process without unwinding.
+    static juce::AudioFormatManager* manager = [] {
+        auto* m = new juce::AudioFormatManager();
+        m->registerBasicFormats();
+        return m;
+    }();
+    return *manager;
+}
+
 void pumpMessagesNow()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1);

@@ -28,6 +28,9 @@ juce::File scratch();
 // Writes the input to scratch()/fileName, replacing what was there.
 juce::File writeInput (const uint8_t* data, size_t size, const juce::String& fileName);
 
+// The framework's basic audio formats, registered once and kept for the process.
+juce::AudioFormatManager& audioFormats();
+
 // The process's one processor, prepared for 48 kHz stereo blocks of 512, created on first use.
 AmbergroveProcessor& processor();
 

@@ -11,16 +11,6 @@
 
 namespace
 {
-juce::AudioFormatManager& formats()
-{
-    static juce::AudioFormatManager* manager = [] {
-        auto* m = new juce::AudioFormatManager();
-        m->registerBasicFormats();
-        return m;
-    }();
-    return *manager;
-}
-
 void writeSample (const juce::File& file, int channels, int frames)
 {
     file.getParentDirectory().createDirectory();
@@ -66,7 +56,7 @@ void fuzzOne (const uint8_t* data, size_t size)
 
     juce::String error;
     // A small budget keeps one input's decoded audio far below the fuzzer's memory limit.
-    const auto slot = ag::loadSfz (file, formats(), error, 1 << 20);
+    const auto slot = ag::loadSfz (file, ag::fuzz::audioFormats(), error, 1 << 20);
     if (slot == nullptr)
     {
         if (error.isEmpty())

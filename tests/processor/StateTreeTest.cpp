@@ -39,14 +39,7 @@ void writeLength (juce::MemoryBlock& block, juce::uint32 length)
 
 juce::MemoryBlock blockOfText (const juce::String& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
+    return ag::test::frameworkStateBlock (text.toRawUTF8());
 }
 } // namespace
 

@@ -65,16 +65,6 @@ private:
     std::thread thread;
 };
 
-juce::MemoryBlock hostBlock (const char* text)
-{
-    // The framework's block layout: magic, length, the text and its zero byte.
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) std::strlen (text) + 1);
-    out.write (text, std::strlen (text) + 1);
-    return out.getMemoryBlock();
-}
-
 juce::File scratchFile (const juce::String& name)
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("xml-hang").getChildFile (name);
@@ -90,7 +80,7 @@ TEST (XmlHangRegression, ReadersRefuseTextThatHangsTheParser)
 
         {
             Watchdog watchdog ("StateTree::readBlock");
-            const auto block = hostBlock (text);
+            const auto block = ag::test::frameworkStateBlock (text);
             EXPECT_FALSE (ag::StateTree::readBlock (block.getData(), (int) block.getSize()).isValid());
         }
         {
@@ -111,7 +101,7 @@ TEST (XmlHangRegression, ProcessorKeepsItsPatchAndItsLinkFileWorks)
 
     {
         Watchdog watchdog ("setStateInformation");
-        const auto block = hostBlock (hangingTexts[0]);
+        const auto block = ag::test::frameworkStateBlock (hangingTexts[0]);
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
     {

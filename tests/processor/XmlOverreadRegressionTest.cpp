@@ -10,6 +10,7 @@
 #include "processor/StateTree.h"
 #include "processor/XmlTextChecks.h"
 #include "support/MalformedUtf8.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,6 @@ const char* const cutTexts[] = {
     "<PARAMS><Extra preset=\"A &amp; B &#x42;&#xabcdef12",
 };
 
-juce::MemoryBlock hostBlock (const char* text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) std::strlen (text) + 1);
-    out.write (text, std::strlen (text) + 1);
-    return out.getMemoryBlock();
-}
-
 juce::File scratchFile (const juce::String& name)
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("xml-overread");
@@ -88,7 +80,7 @@ TEST (XmlOverreadRegression, ReadersRefuseTextCutInsideACharacterReference)
         SCOPED_TRACE (text);
         EXPECT_TRUE (ag::endsInsideCharacterReference (text));
 
-        const auto block = hostBlock (text);
+        const auto block = ag::test::frameworkStateBlock (text);
         EXPECT_FALSE (ag::StateTree::readBlock (block.getData(), (int) block.getSize()).isValid());
 
         const auto file = scratchFile ("Cut.agpreset");
@@ -116,7 +108,7 @@ TEST (XmlOverreadRegression, OverlongZeroCharactersAreRefused)
     {
         SCOPED_TRACE (text);
         EXPECT_TRUE (ag::hasOverlongUtf8 (text));
-        const auto block = hostBlock (text);
+        const auto block = ag::test::frameworkStateBlock (text);
         EXPECT_FALSE (ag::StateTree::readBlock (block.getData(), (int) block.getSize()).isValid());
         const auto file = scratchFile ("Overlong.agpreset");
         ASSERT_TRUE (file.replaceWithData (text, std::strlen (text)));
@@ -129,7 +121,7 @@ TEST (XmlOverreadRegression, OverlongZeroCharactersAreRefused)
 
     // A host block is taken as UTF-8 without the file readers' fallback, so broken UTF-8 there
     // (a sequence cut by the block's end) is refused as well.
-    const auto cut = hostBlock ("<PARAMS><Extra preset=\"ab\xf0\x9f\"/></PARAMS>");
+    const auto cut = ag::test::frameworkStateBlock ("<PARAMS><Extra preset=\"ab\xf0\x9f\"/></PARAMS>");
     EXPECT_FALSE (ag::StateTree::readBlock (cut.getData(), (int) cut.getSize()).isValid());
 }
 
@@ -146,7 +138,7 @@ TEST (XmlOverreadRegression, TheFoundPresetFileLeavesThePatchAlone)
 
     // The same text as a host state block and as the link file.
     const auto text = file.loadFileAsString();
-    const auto block = hostBlock (text.toRawUTF8());
+    const auto block = ag::test::frameworkStateBlock (text.toRawUTF8());
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (processor.presetName, "Before");
 

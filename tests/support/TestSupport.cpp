@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <cstring>
+
 #include <cmath>
 
 namespace ag::test
@@ -36,6 +38,16 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::MemoryBlock frameworkStateBlock (const char* text)
+{
+    const auto length = std::strlen (text);
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out.write (text, length + 1);
+    return out.getMemoryBlock();
 }
 
 } // namespace ag::test

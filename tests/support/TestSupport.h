@@ -29,6 +29,11 @@ float peak (const juce::AudioBuffer<float>& buffer);
 float rms (const juce::AudioBuffer<float>& buffer, int channel);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 
+// text as the framework's binary form of XML (magic, the text's length, its bytes and a zero
+// byte), the form a host's state block takes. The bytes go in as they are, malformed UTF-8
+// included.
+juce::MemoryBlock frameworkStateBlock (const char* text);
+
 // Runs the message loop for a while, so work posted to the message thread gets done.
 void pumpMessages (int milliseconds);
 
