@@ -56,7 +56,7 @@ juce::ValueTree readPresetFile (const juce::File& file)
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = StateTree::fromXml (*xml);
     return tree.hasType (StateTree::type) ? tree : juce::ValueTree();
 }
 

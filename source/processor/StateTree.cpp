@@ -3,9 +3,13 @@
 #include "ParameterTable.h"
 #include "XmlTextChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace ag
 {
@@ -19,6 +23,45 @@ constexpr float kMissingCell = std::numeric_limits<float>::quiet_NaN();
 
 // A patch tree is two levels deep; anything far deeper is not ours.
 constexpr int kMaxXmlDepth = 64;
+
+// Identifiers are pooled: one name, one address. Sorting the addresses finds a repeat in
+// n log n, since a hostile element may carry any number of attributes.
+bool hasRepeatedPropertyName (const juce::ValueTree& tree)
+{
+    const int count = tree.getNumProperties();
+    if (count < 2)
+        return false;
+
+    std::vector<const void*> names;
+    names.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+    std::sort (names.begin(), names.end());
+    return std::adjacent_find (names.begin(), names.end()) != names.end();
+}
+
+// Depth is bounded by the parser's nesting check.
+void keepFirstOfEachProperty (juce::ValueTree& tree)
+{
+    if (hasRepeatedPropertyName (tree))
+    {
+        std::vector<std::pair<juce::Identifier, juce::var>> kept;
+        std::set<const void*> seen;
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (seen.insert (name.getCharPointer().getAddress()).second)
+                kept.emplace_back (name, tree.getProperty (name)); // the first of its name
+        }
+
+        tree.removeAllProperties (nullptr);
+        for (const auto& [name, value] : kept)
+            tree.setProperty (name, value, nullptr);
+    }
+
+    for (auto child : tree)
+        keepFirstOfEachProperty (child);
+}
 
 // The domains the editors can draw, per ClipStep field: on, pitch, velocity, length, modA, modB.
 float clampClipCell (int field, float v) noexcept
@@ -335,6 +378,13 @@ std::unique_ptr<juce::XmlElement> StateTree::parseXml (const juce::String& text)
     return juce::parseXML (text);
 }
 
+juce::ValueTree StateTree::fromXml (const juce::XmlElement& xml)
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+    keepFirstOfEachProperty (tree);
+    return tree;
+}
+
 void StateTree::writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData)
 {
     destData.reset();
@@ -365,7 +415,7 @@ juce::ValueTree StateTree::readBlock (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = fromXml (*xml);
     return tree.hasType (type) ? tree : juce::ValueTree();
 }
 

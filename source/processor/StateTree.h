@@ -91,6 +91,12 @@ struct StateTree
     // text the parser mishandles (XmlTextChecks.h: it would never return, or read past the end).
     static std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
+    // The tree of parsed XML from outside. The framework's conversion keeps every attribute that
+    // the text repeats under one name: reading the tree sees the first, while writing it keeps
+    // the last, so a restored patch saved itself as a different one. Each element here keeps
+    // the first of each name, the one that was read.
+    static juce::ValueTree fromXml (const juce::XmlElement& xml);
+
     // The host state block: magic "VC2!", the text length, the XML on one line, a zero byte.
     static void writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& destData);
 

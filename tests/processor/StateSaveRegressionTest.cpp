@@ -5,11 +5,14 @@
 // suite under it.
 
 #include "processor/AmbergroveProcessor.h"
+#include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -89,4 +92,87 @@ TEST (StateSaveRegression, OutOfRangeValuesAreSavedAsTheyPlay)
             EXPECT_EQ ((double) child.getProperty ("value"), 0.0);
         }
     }
+}
+
+namespace
+{
+juce::MemoryBlock savedState (AmbergroveProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// The saved state's text, with `from` replaced once by `to`.
+juce::String editedStateText (AmbergroveProcessor& processor, const juce::String& from, const juce::String& to)
+{
+    const auto text = processor.createStateTree().toXmlString (juce::XmlElement::TextFormat().singleLine());
+    EXPECT_TRUE (text.contains (from)) << from;
+    return text.replaceFirstOccurrenceOf (from, to);
+}
+} // namespace
+
+// An attribute that the text repeats under one name: the framework's tree kept both, everything
+// that read it saw the first and every save wrote the last. A PARAM carrying two ids therefore
+// played one parameter and saved itself as another, so the saved patch restored differently. Found
+// by the state fuzz program.
+TEST (StateSaveRegression, RepeatedAttributesKeepTheFirst)
+{
+    struct Case
+    {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* param; // this parameter's saved value
+        double value;
+    };
+    const Case cases[] = {
+        { "a PARAM with two ids", "<PARAM id=\"oA_rand\" value=\"1.0\"/>",
+          "<PARAM id=\"oA_rand\" id=\"sub_pan\" value=\"0.0\"/>", "oA_rand", 0.0 },
+        { "a PARAM with two values", "<PARAM id=\"sub_pan\" value=\"0.0\"/>",
+          "<PARAM id=\"sub_pan\" value=\"-0.5\" value=\"0.25\"/>", "sub_pan", -0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AmbergroveProcessor processor;
+        processor.initPatch();
+        const auto text = editedStateText (processor, c.from, c.to);
+        const auto block = ag::test::frameworkStateBlock (text.toRawUTF8());
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto first = savedState (processor);
+        processor.setStateInformation (first.getData(), (int) first.getSize());
+        const auto second = savedState (processor);
+        EXPECT_TRUE (first == second) << "the restored patch does not survive its own save and restore";
+
+        const auto tree = ag::StateTree::readBlock (first.getData(), (int) first.getSize());
+        ASSERT_TRUE (tree.isValid());
+        std::map<juce::String, int> idCount;
+        for (const auto& child : tree)
+            if (child.hasType ("PARAM"))
+                ++idCount[child.getProperty ("id").toString()];
+        for (const auto& [id, count] : idCount)
+            EXPECT_EQ (count, 1) << id;
+
+        const auto param = tree.getChildWithProperty ("id", c.param);
+        EXPECT_DOUBLE_EQ ((double) param.getProperty ("value"), c.value);
+    }
+}
+
+// A preset file goes through the same reading.
+TEST (StateSaveRegression, RepeatedAttributesInAPresetFileKeepTheFirst)
+{
+    AmbergroveProcessor processor;
+    processor.initPatch();
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Twice.xml");
+    ASSERT_TRUE (file.replaceWithText (editedStateText (processor, "<PARAM id=\"sub_pan\" value=\"0.0\"/>",
+                                                        "<PARAM id=\"sub_pan\" value=\"-0.5\" value=\"0.25\"/>")));
+
+    const auto tree = ag::readPresetFile (file);
+    ASSERT_TRUE (tree.isValid());
+    const auto param = tree.getChildWithProperty ("id", "sub_pan");
+    EXPECT_EQ (param.getNumProperties(), 2);
+    EXPECT_DOUBLE_EQ ((double) param.getProperty ("value"), -0.5);
 }
