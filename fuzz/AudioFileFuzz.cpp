@@ -1,6 +1,7 @@
 // Audio files from anywhere: cut short, with forged headers, renamed from something else. The
 // one reader every sample, SFZ region and impulse goes through must either give a playable
-// sound within its limits or say it cannot read the file.
+// sound within its limits or say it cannot read the file. The rack's own impulse decoder reads
+// the same file.
 //
 // The first byte of an input picks the file's extension, so every format's reader is reached;
 // the rest is the file.
@@ -8,6 +9,7 @@
 #include "FuzzSupport.h"
 
 #include "engine/AudioFileReader.h"
+#include "engine/EffectsRack.h"
 
 #include <cmath>
 
@@ -99,6 +101,15 @@ void fuzzOne (const uint8_t* data, size_t size)
     else if (error.isEmpty())
     {
         ag::fuzz::fail ("a refused file has no message");
+    }
+
+    juce::AudioBuffer<float> impulse;
+    double impulseRate = 0.0;
+    if (ag::EffectsRack::decodeImpulseFile (file, impulse, impulseRate).isEmpty())
+    {
+        if (impulse.getNumChannels() < 1 || impulse.getNumChannels() > 2 || impulse.getNumSamples() < 1
+            || ! (impulseRate > 0.0))
+            ag::fuzz::fail ("a decoded impulse has no audio, too many channels or no rate");
     }
 
     // The same file against a small budget: refused as over budget, or read within it.

@@ -55,6 +55,14 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
 }
 } // namespace
 
+bool hasDecodableSampleSize (const juce::AudioFormatReader& reader)
+{
+    if (! isPcmFormat (reader))
+        return true;
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 AudioReadResult readAudioFile (const juce::File& file, juce::AudioFormatManager& formats,
                                juce::AudioBuffer<float>& out, double& sampleRate, juce::String& error,
                                juce::int64 sampleBudget)
@@ -77,6 +85,8 @@ AudioReadResult readAudioFile (const juce::File& file, juce::AudioFormatManager&
         if (! (rate >= audiofile::minSampleRate && rate <= audiofile::maxSampleRate))
             return fail();
         if (reader->numChannels > (unsigned int) audiofile::maxFileChannels)
+            return fail();
+        if (! hasDecodableSampleSize (*reader))
             return fail();
 
         const int channels = juce::jlimit (1, 2, (int) reader->numChannels);

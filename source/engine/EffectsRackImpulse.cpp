@@ -3,6 +3,7 @@
 
 #include "EffectsRack.h"
 
+#include "AudioFileReader.h"
 #include "BuiltInHall.h"
 
 #include <cmath>
@@ -58,7 +59,8 @@ juce::String EffectsRack::decodeImpulseFile (const juce::File& file, juce::Audio
     const auto numChannels = (int) reader->numChannels;
     const auto claimedLength = reader->lengthInSamples;
 
-    if (numChannels < 1 || ! std::isfinite (rate) || rate < 1000.0 || rate > 768000.0 || claimedLength <= 0)
+    if (numChannels < 1 || ! std::isfinite (rate) || rate < 1000.0 || rate > 768000.0 || claimedLength <= 0
+        || ! hasDecodableSampleSize (*reader))
         return cantRead (file);
 
     // A WAV or AIFF header that claims more samples than the file holds is truncated or lying;

@@ -158,6 +158,13 @@ TEST (AudioFileReader, RefusesHostileFilesWithItsMessage)
         { "header only, no frames", writeBytes ("empty-data.wav", ag::test::forgeWavHeader (2, 48000, 16, 0, 0)) },
         { "zero frames", wavOfFrames ("zero.wav", 0, 48000.0) },
         { "thousands of channels", writeBytes ("channels.wav", ag::test::forgeWavHeader (2000, 48000, 24, 60000, 60000)) },
+        // The framework's AIFF reader takes any sample size: a frame of under one byte divided
+        // by zero, one larger than its read buffer never got anywhere and looped for ever.
+        { "AIFF of 0-bit samples, no sound chunk",
+          writeBytes ("zero-bits.aiff", ag::test::forgeAiffHeader (2, 0, 300, 1200, false)) },
+        { "AIFF of 4-bit mono samples", writeBytes ("nibbles.aiff", ag::test::forgeAiffHeader (1, 4, 300, 1200)) },
+        { "AIFF of 60000-bit samples", writeBytes ("wide.aiff", ag::test::forgeAiffHeader (1, 60000, 4, 32000)) },
+        { "AIFF of 12-bit samples", writeBytes ("twelve.aiff", ag::test::forgeAiffHeader (1, 12, 300, 1200)) },
         { "FIFO named .wav", fifo },
         { "folder named .wav", scratch.file ("folder.wav") },
         { "unknown extension", wavOfFrames ("sound.xyz", 100, 48000.0) },

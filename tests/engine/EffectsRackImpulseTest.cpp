@@ -2,6 +2,7 @@
 // which give the exact message and leave the rack's impulse as it was.
 
 #include "RackModuleTestSupport.h"
+#include "engine/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P (
                      auto bytes = wavBytes (2, 48000, click (2, 4800));
                      patchInt (bytes, 24, 0, 4);
                      return t.write ("rate.wav", bytes); }, false },
+        BadFile { "AiffOfNoBits", "bits.aiff", [] (const TempFolder& t) {
+                     return t.write ("bits.aiff", ag::test::forgeAiffHeader (2, 0, 300, 1200, false)); }, false },
         BadFile { "NoSamples", "short.wav", [] (const TempFolder& t) { return t.write ("short.wav", wavBytes (2, 48000, {})); }, false },
         BadFile { "NotANumber", "nan.wav", [] (const TempFolder& t) {
                      auto samples = click (2, 100);

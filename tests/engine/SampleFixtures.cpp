@@ -76,4 +76,29 @@ juce::MemoryBlock forgeWavHeader (int channels, juce::uint32 rate, int bits, juc
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock forgeAiffHeader (int channels, int bits, juce::uint32 frames, size_t payloadBytes, bool withSoundChunk)
+{
+    juce::MemoryOutputStream out;
+    const auto soundBytes = withSoundChunk ? 16 + payloadBytes : payloadBytes;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 26 + soundBytes));
+    out.write ("AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian ((short) channels);
+    out.writeIntBigEndian ((int) frames);
+    out.writeShortBigEndian ((short) bits);
+    const unsigned char rate44100[10] = { 0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 }; // 80-bit extended
+    out.write (rate44100, sizeof (rate44100));
+    if (withSoundChunk)
+    {
+        out.write ("SSND", 4);
+        out.writeIntBigEndian ((int) (8 + payloadBytes));
+        out.writeIntBigEndian (0); // offset
+        out.writeIntBigEndian (0); // block size
+    }
+    out.writeRepeatedByte (0, payloadBytes);
+    return out.getMemoryBlock();
+}
+
 } // namespace ag::test

@@ -38,4 +38,10 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
 juce::MemoryBlock forgeWavHeader (int channels, juce::uint32 rate, int bits, juce::uint32 claimedDataBytes,
                                   size_t payloadBytes);
 
+// The bytes of an AIFF file at 44.1 kHz (FORM, COMM, then SSND unless `withSoundChunk` is false)
+// claiming `frames` frames of `bits`-bit samples, followed by `payloadBytes` zero bytes. Nothing is
+// checked: it is for forging hostile files.
+juce::MemoryBlock forgeAiffHeader (int channels, int bits, juce::uint32 frames, size_t payloadBytes,
+                                   bool withSoundChunk = true);
+
 } // namespace ag::test

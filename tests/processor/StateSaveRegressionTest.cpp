@@ -166,7 +166,7 @@ TEST (StateSaveRegression, RepeatedAttributesInAPresetFileKeepTheFirst)
 {
     AmbergroveProcessor processor;
     processor.initPatch();
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Twice.xml");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Twice.agpreset");
     ASSERT_TRUE (file.replaceWithText (editedStateText (processor, "<PARAM id=\"sub_pan\" value=\"0.0\"/>",
                                                         "<PARAM id=\"sub_pan\" value=\"-0.5\" value=\"0.25\"/>")));
 
