@@ -24,6 +24,20 @@ constexpr float kMissingCell = std::numeric_limits<float>::quiet_NaN();
 // A patch tree is two levels deep; anything far deeper is not ours.
 constexpr int kMaxXmlDepth = 64;
 
+// The Extra element, the widest a patch has, carries 26 properties.
+constexpr int kMaxPropertiesPerElement = 256;
+
+// Depth is bounded by the parser's nesting check.
+bool hasTooManyProperties (const juce::ValueTree& tree)
+{
+    if (tree.getNumProperties() > kMaxPropertiesPerElement)
+        return true;
+    for (const auto& child : tree)
+        if (hasTooManyProperties (child))
+            return true;
+    return false;
+}
+
 // Identifiers are pooled: one name, one address. Sorting the addresses finds a repeat in
 // n log n, since a hostile element may carry any number of attributes.
 bool hasRepeatedPropertyName (const juce::ValueTree& tree)
@@ -381,6 +395,8 @@ std::unique_ptr<juce::XmlElement> StateTree::parseXml (const juce::String& text)
 juce::ValueTree StateTree::fromXml (const juce::XmlElement& xml)
 {
     auto tree = juce::ValueTree::fromXml (xml);
+    if (hasTooManyProperties (tree))
+        return {};
     keepFirstOfEachProperty (tree);
     return tree;
 }

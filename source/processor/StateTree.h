@@ -95,6 +95,9 @@ struct StateTree
     // the text repeats under one name: reading the tree sees the first, while writing it keeps
     // the last, so a restored patch saved itself as a different one. Each element here keeps
     // the first of each name, the one that was read.
+    // Invalid when an element carries more than 256 attributes: no patch comes near, and the
+    // framework writes a tree back in time quadratic in an element's properties, so a crafted
+    // element of 80,000 made every later save of the project take half a minute.
     static juce::ValueTree fromXml (const juce::XmlElement& xml);
 
     // The host state block: magic "VC2!", the text length, the XML on one line, a zero byte.

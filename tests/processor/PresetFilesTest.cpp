@@ -77,6 +77,9 @@ TEST (PresetFiles, SavedPresetLoadsBackUnderItsFileName)
 TEST (PresetFiles, FailedLoadsLeaveThePatchAndItsName)
 {
     ScopedHome scoped;
+    juce::String wideAttributes;
+    for (int i = 0; i < 1000; ++i)
+        wideAttributes << " a" << i << "=\"\"";
     const auto write = [&scoped] (const char* name, const juce::String& content) {
         auto f = scoped.home.getChildFile (name);
         f.replaceWithText (content);
@@ -93,6 +96,8 @@ TEST (PresetFiles, FailedLoadsLeaveThePatchAndItsName)
         { "root not PARAMS", write ("Other.agpreset", "<OTHER><PARAM id=\"f1_cutoff\" value=\"440\"/></OTHER>") },
         { "nested far too deep", write ("Deep.agpreset", "<PARAMS>" + juce::String::repeatedString ("<a>", 100000)
                                                              + juce::String::repeatedString ("</a>", 100000) + "</PARAMS>") },
+        { "an element of 1000 attributes", write ("Wide.agpreset", "<PARAMS><PARAM id=\"f1_cutoff\" value=\"440\""
+                                                               + wideAttributes + "/></PARAMS>") },
         { "missing", scoped.home.getChildFile ("Missing.agpreset") },
         { "a folder", scoped.home },
     };
