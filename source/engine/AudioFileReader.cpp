@@ -22,12 +22,6 @@ bool isRegularFile (const juce::File& file)
 
 namespace
 {
-bool isPcmFormat (const juce::AudioFormatReader& reader)
-{
-    const auto format = reader.getFormatName();
-    return format == "WAV file" || format == "AIFF file";
-}
-
 // The most frames the file can really hold. Uncompressed data is bounded by its size over the
 // frame size; a header that claims more (a truncated file, or a forged length) is cut to that.
 // Compressed data is bounded by a ratio no real recording reaches, so a small forged file cannot
@@ -54,6 +48,12 @@ void replaceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 } // namespace
+
+bool isPcmFormat (const juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    return format == "WAV file" || format == "AIFF file";
+}
 
 bool hasDecodableSampleSize (const juce::AudioFormatReader& reader)
 {

@@ -48,6 +48,9 @@ AudioReadResult readAudioFile (const juce::File& file, juce::AudioFormatManager&
 // "Can't read " + file name + " (use WAV, AIFF, FLAC, OGG or MP3)."
 juce::String cantReadAudioMessage (const juce::File& file);
 
+// True for the framework's WAV and AIFF readers, whose frames are plain samples of a fixed size.
+bool isPcmFormat (const juce::AudioFormatReader& reader);
+
 // False for a WAV or AIFF reader whose header claims a sample size other than 8, 16, 24 or 32
 // bits. The framework's readers take the header's word for it: with under a byte per frame they
 // divide by zero, with a frame larger than their read buffer they never advance, and with any

@@ -22,12 +22,6 @@ juce::String cantRead (const juce::File& file)
 // The smallest header a WAV (RIFF + fmt + data) or AIFF file can have around its samples.
 constexpr juce::int64 minimumUncompressedHeader = 44;
 
-bool isUncompressed (const juce::AudioFormatReader& reader)
-{
-    return reader.getFormatName().startsWithIgnoreCase ("WAV")
-           || reader.getFormatName().startsWithIgnoreCase ("AIFF");
-}
-
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -65,7 +59,7 @@ juce::String EffectsRack::decodeImpulseFile (const juce::File& file, juce::Audio
 
     // A WAV or AIFF header that claims more samples than the file holds is truncated or lying;
     // the framework's reader would fill the missing part with silence.
-    if (isUncompressed (*reader))
+    if (isPcmFormat (*reader))
     {
         const auto bytesPerFrame = (juce::int64) numChannels * (juce::int64) juce::jmax (1, (int) reader->bitsPerSample / 8);
         if (claimedLength > (file.getSize() - minimumUncompressedHeader) / bytesPerFrame)

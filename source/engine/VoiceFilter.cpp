@@ -241,17 +241,21 @@ struct OneSvf
     }
 };
 
-struct TwoSvf
+// Four states in a row, two per channel: the two stages of a 24 dB type from svf[0], the
+// formant's two bands from svf[4].
+template <int first>
+struct FourSvf
 {
-    SvfCoefficients al, bl, ar, br;
+    SvfCoefficients s[4];
 
-    explicit TwoSvf (const VoiceFilter& f) noexcept : al (f.svf[0]), bl (f.svf[1]), ar (f.svf[2]), br (f.svf[3]) {}
+    explicit FourSvf (const VoiceFilter& f) noexcept
+        : s { f.svf[first], f.svf[first + 1], f.svf[first + 2], f.svf[first + 3] }
+    {
+    }
     void store (VoiceFilter& f) const noexcept
     {
-        keepStates (f.svf[0], al);
-        keepStates (f.svf[1], bl);
-        keepStates (f.svf[2], ar);
-        keepStates (f.svf[3], br);
+        for (int i = 0; i < 4; ++i)
+            keepStates (f.svf[first + i], s[i]);
     }
 };
 
@@ -269,13 +273,13 @@ struct OneStageOutput : OneSvf
 
 // The same output of two stages in a row.
 template <float SvfCoefficients::Outputs::*output>
-struct TwoStageOutput : TwoSvf
+struct TwoStageOutput : FourSvf<0>
 {
-    using TwoSvf::TwoSvf;
+    using FourSvf::FourSvf;
     [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
-        yl = bl.tick (al.tick (dl).*output).*output;
-        yr = br.tick (ar.tick (dr).*output).*output;
+        yl = s[1].tick (s[0].tick (dl).*output).*output;
+        yr = s[3].tick (s[2].tick (dr).*output).*output;
     }
 };
 
@@ -339,22 +343,13 @@ struct WarmSvf : OneSvf
     }
 };
 
-struct Formant
+struct Formant : FourSvf<4>
 {
-    SvfCoefficients l1, l2, r1, r2;
-
-    explicit Formant (const VoiceFilter& f) noexcept : l1 (f.svf[4]), l2 (f.svf[5]), r1 (f.svf[6]), r2 (f.svf[7]) {}
-    void store (VoiceFilter& f) const noexcept
-    {
-        keepStates (f.svf[4], l1);
-        keepStates (f.svf[5], l2);
-        keepStates (f.svf[6], r1);
-        keepStates (f.svf[7], r2);
-    }
+    using FourSvf::FourSvf;
     [[gnu::always_inline]] void tick (float dl, float dr, float& yl, float& yr) noexcept
     {
-        yl = (l1.tick (dl).band + 0.7f * l2.tick (dl).band) * 1.5f;
-        yr = (r1.tick (dr).band + 0.7f * r2.tick (dr).band) * 1.5f;
+        yl = (s[0].tick (dl).band + 0.7f * s[1].tick (dl).band) * 1.5f;
+        yr = (s[2].tick (dr).band + 0.7f * s[3].tick (dr).band) * 1.5f;
     }
 };
 

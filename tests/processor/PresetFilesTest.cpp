@@ -77,9 +77,6 @@ TEST (PresetFiles, SavedPresetLoadsBackUnderItsFileName)
 TEST (PresetFiles, FailedLoadsLeaveThePatchAndItsName)
 {
     ScopedHome scoped;
-    juce::String wideAttributes;
-    for (int i = 0; i < 1000; ++i)
-        wideAttributes << " a" << i << "=\"\"";
     const auto write = [&scoped] (const char* name, const juce::String& content) {
         auto f = scoped.home.getChildFile (name);
         f.replaceWithText (content);
@@ -97,7 +94,7 @@ TEST (PresetFiles, FailedLoadsLeaveThePatchAndItsName)
         { "nested far too deep", write ("Deep.agpreset", "<PARAMS>" + juce::String::repeatedString ("<a>", 100000)
                                                              + juce::String::repeatedString ("</a>", 100000) + "</PARAMS>") },
         { "an element of 1000 attributes", write ("Wide.agpreset", "<PARAMS><PARAM id=\"f1_cutoff\" value=\"440\""
-                                                               + wideAttributes + "/></PARAMS>") },
+                                                               + ag::test::manyXmlAttributes (1000) + "/></PARAMS>") },
         { "missing", scoped.home.getChildFile ("Missing.agpreset") },
         { "a folder", scoped.home },
     };

@@ -37,15 +37,6 @@ void writeLength (juce::MemoryBlock& block, juce::uint32 length)
     std::memcpy (static_cast<char*> (block.getData()) + 4, &le, 4);
 }
 
-// " a0=\"\" a1=\"\" ..." with `count` attributes.
-juce::String manyAttributes (int count)
-{
-    juce::String text;
-    for (int i = 0; i < count; ++i)
-        text << " a" << i << "=\"\"";
-    return text;
-}
-
 juce::MemoryBlock blockOfText (const juce::String& text)
 {
     return ag::test::frameworkStateBlock (text.toRawUTF8());
@@ -129,7 +120,7 @@ TEST (StateTree, BrokenBlocksChangeNothing)
         { "not XML", blockOfText ("this is not xml") },
         { "root not PARAMS", blockOfText ("<OTHER><PARAM id=\"f1_cutoff\" value=\"440\"/></OTHER>") },
         { "nested far too deep", blockOfText ("<PARAMS>" + juce::String::repeatedString ("<a>", 200000)) },
-        { "an element of 1000 attributes", blockOfText ("<PARAMS><PARAM id=\"f1_cutoff\" value=\"440\"" + manyAttributes (1000)
+        { "an element of 1000 attributes", blockOfText ("<PARAMS><PARAM id=\"f1_cutoff\" value=\"440\"" + ag::test::manyXmlAttributes (1000)
                                                         + "/></PARAMS>") },
     };
 

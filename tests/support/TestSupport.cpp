@@ -50,4 +50,12 @@ juce::MemoryBlock frameworkStateBlock (const char* text)
     return out.getMemoryBlock();
 }
 
+juce::String manyXmlAttributes (int count)
+{
+    juce::String text;
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"\"";
+    return text;
+}
+
 } // namespace ag::test

@@ -34,6 +34,9 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 // included.
 juce::MemoryBlock frameworkStateBlock (const char* text);
 
+// " a0=\"\" a1=\"\" ..." with `count` attributes, for an XML element wider than any patch's.
+juce::String manyXmlAttributes (int count);
+
 // Runs the message loop for a while, so work posted to the message thread gets done.
 void pumpMessages (int milliseconds);
 
