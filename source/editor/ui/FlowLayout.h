@@ -1,0 +1,18 @@
+#pragma once
+
+// Places widgets left to right in rows of equal cells, wrapping to a new row when the next one
+// would overrun the area by more than a pixel. Widgets with the `wide` property (whatever its
+// value) take two cells and the gap between them. Null entries are skipped. Rows are never
+// clipped: widgets may run below the area.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace ag::ui
+{
+
+void flowLayout (std::vector<juce::Component*>& widgets, juce::Rectangle<int> area, int cellWidth, int cellHeight,
+                 int gap);
+
+} // namespace ag::ui

@@ -1,0 +1,38 @@
+#pragma once
+
+// The editor's look: the framework's version-4 widgets repainted as brushed chrome with an orange
+// accent. The editor owns one and installs it on itself, so every child inherits it. Message thread.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ag::ui
+{
+
+class OrangeChromeLook : public juce::LookAndFeel_V4
+{
+public:
+    OrangeChromeLook();
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float proportion, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    juce::Font getPopupMenuFont() override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool highlighted,
+                               bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrangeChromeLook)
+};
+
+} // namespace ag::ui

@@ -1,0 +1,102 @@
+#pragma once
+
+// The four parameter widgets, each binding one parameter of the processor's tree, and the factory
+// that picks the widget for a parameter's kind. Pages own the widgets; message thread only.
+//
+// Each widget declares its attachment last, so it is destroyed first and never calls into a
+// destroyed control. A definition whose id is not in the tree gets no attachment: the widget is
+// still shown and works, but moves nothing.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "../../processor/ParameterTable.h"
+
+#include <memory>
+
+namespace ag::ui
+{
+
+// An attachment between the tree's parameter with def's id and the slider (no undo manager), or
+// null when the tree has no such parameter.
+std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
+                                                                       const ParameterDef& def, juce::Slider& slider);
+
+// A rotary chrome knob with its short label underneath. Double-click (or Alt-click) resets it.
+class Knob : public juce::Component
+{
+public:
+    Knob (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def);
+
+    // Changes the caption without notifying listeners (pages relabel knobs whose role changes).
+    void setCaption (const juce::String& text);
+
+    void resized() override;
+
+    juce::Slider slider;
+    juce::Label caption;
+
+private:
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+
+// A horizontal bar for dense rows; bipolar parameters fill from the middle of the trough.
+class Bar : public juce::Component
+{
+public:
+    Bar (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def);
+
+    void resized() override;
+
+    juce::Slider slider;
+
+private:
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Bar)
+};
+
+// A combo box over a choice parameter, with an optional caption above. Wavetable choices (ids
+// ending in "table") are grouped by family and destination choices (ids ending in "_dst") by
+// parameter group; the grouping never changes which value an item selects.
+class Choice : public juce::Component
+{
+public:
+    Choice (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def, bool withCaption);
+
+    void resized() override;
+
+    juce::ComboBox box;
+    juce::Label caption;
+
+private:
+    std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Choice)
+};
+
+// An LED toggle labelled with the parameter's short label.
+class Toggle : public juce::Component
+{
+public:
+    Toggle (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def);
+
+    void resized() override;
+
+    juce::ToggleButton button;
+
+private:
+    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toggle)
+};
+
+// The widget for parameter id: a Toggle for bools, a Choice for choices (captioned unless compact),
+// and a Bar (compact) or Knob for floats and ints. An id the table does not hold gives an empty,
+// plain juce::Component, so a page with a stale id still lays out instead of failing.
+std::unique_ptr<juce::Component> makeControl (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
+                                              bool compact, const ParameterTable& table);
+
+} // namespace ag::ui
