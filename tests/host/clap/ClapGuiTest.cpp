@@ -169,3 +169,54 @@ TEST_F (ClapGui, EmbedsSizesShowsAndDestroysTheEditor)
     instance.reset();
     EXPECT_EQ (host.mainThreadViolations.load(), 0);
 }
+
+TEST_F (ClapGui, TheEditorOpensAtItsDesignSizeAndResizesWithinItsLimits)
+{
+    ASSERT_NE (gui, nullptr);
+    clap_window_t window{ CLAP_WINDOW_API_X11, {} };
+    window.x11 = parent;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+        EXPECT_EQ (width, 1200u);
+        EXPECT_EQ (height, 820u);
+        ASSERT_TRUE (gui->set_parent (plugin, &window));
+        EXPECT_TRUE (gui->show (plugin));
+        EXPECT_EQ (waitForChildren (1), 1);
+
+        ASSERT_TRUE (gui->can_resize (plugin));
+        clap_gui_resize_hints_t hints{};
+        ASSERT_TRUE (gui->get_resize_hints (plugin, &hints));
+        EXPECT_TRUE (hints.preserve_aspect_ratio);
+
+        // Sizes on the design's aspect ratio inside the limits are taken as they are.
+        for (const auto& [w, h] : { std::pair<uint32_t, uint32_t> { 1440, 984 }, { 720, 492 }, { 2400, 1640 }, { 1200, 820 } })
+        {
+            EXPECT_TRUE (gui->set_size (plugin, w, h)) << w << " x " << h;
+            pump (30);
+            uint32_t nowW = 0, nowH = 0;
+            gui->get_size (plugin, &nowW, &nowH);
+            EXPECT_EQ (nowW, w);
+            EXPECT_EQ (nowH, h);
+        }
+
+        // What a host asks for outside the limits or off the ratio is brought back to them.
+        for (const auto& [w, h] : { std::pair<uint32_t, uint32_t> { 5000, 3000 }, { 300, 200 }, { 1440, 1200 } })
+        {
+            uint32_t aw = w, ah = h;
+            ASSERT_TRUE (gui->adjust_size (plugin, &aw, &ah));
+            EXPECT_GE (aw, 720u);
+            EXPECT_LE (aw, 2400u);
+            EXPECT_GE (ah, 492u);
+            EXPECT_LE (ah, 1640u);
+            EXPECT_NEAR ((double) aw / (double) ah, 1200.0 / 820.0, 0.01) << w << " x " << h << " became " << aw << " x " << ah;
+        }
+
+        gui->destroy (plugin);
+        EXPECT_EQ (waitForChildren (0), 0);
+    }
+    EXPECT_EQ (host.mainThreadViolations.load(), 0);
+}

@@ -1,0 +1,59 @@
+// The processor's preset-change callback reaches the window only on the message thread and only
+// while the window exists, however host threads change programs while windows open and close.
+
+#include "EditorTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "presets/FactoryPresets.h"
+#include "processor/ChoiceNames.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+TEST (EditorPresetCallback, ThePresetNameFollowsEveryAnnouncedChange)
+{
+    AmbergroveProcessor processor;
+    std::unique_ptr<AmbergroveEditor> editor (static_cast<AmbergroveEditor*> (processor.createEditor()));
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Init");
+
+    processor.applyFactoryPreset (0);
+    const auto& first = ag::factoryPresets()[0];
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), ag::presetCategoryNames[first.category].toUpperCase() + "  /  " + first.name);
+
+    processor.initPatch();
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Init");
+
+    editor.reset();
+    EXPECT_FALSE ((bool) processor.onPresetChanged) << "a closed window leaves no callback behind";
+}
+
+TEST (EditorPresetCallback, HostThreadProgramChangesWhileWindowsOpenAndClose)
+{
+    AmbergroveProcessor processor;
+    std::atomic<bool> running { true };
+    std::thread host ([&] {
+        for (int i = 0; running.load(); i = (i + 1) % 48)
+        {
+            processor.setCurrentProgram (i);
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        std::unique_ptr<AmbergroveEditor> editor (static_cast<AmbergroveEditor*> (processor.createEditor()));
+        ag::test::pumpMessages (40);
+        EXPECT_TRUE (editor->presetNameButton.getButtonText().endsWith (processor.presetName));
+        editor.reset();
+        ag::test::pumpMessages (10);
+    }
+
+    running = false;
+    host.join();
+    ag::test::pumpMessages (50);
+    EXPECT_FALSE ((bool) processor.onPresetChanged);
+}
+} // namespace

@@ -1,0 +1,32 @@
+#include "EditorTestSupport.h"
+
+namespace ag::test
+{
+
+juce::Image snapshotOf (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+void keepShot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("DUSKMOOR_EDITOR_SHOTS", {});
+    if (folder.isEmpty())
+        return;
+    const juce::File file = juce::File (folder).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+void moveMouseOver (AmbergroveEditor& editor, juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  &target, &target, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 0, false);
+    editor.mouseMove (event);
+}
+
+} // namespace ag::test
