@@ -618,3 +618,20 @@ TEST (WidgetKitPainting, GrainIsFaintHorizontalStreaks)
     EXPECT_GT (maxAlpha, 0);
     EXPECT_LT (alongRows * 2.0, acrossRows);
 }
+
+TEST (WidgetKitPainting, ToggleLedLightsWhenOn)
+{
+    AmbergroveProcessor processor;
+    ag::ui::OrangeChromeLook look;
+
+    // Toggle 100 x 24: the LED is a 12-pixel circle around (10, 12).
+    for (const bool on : { true, false })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        ag::ui::Toggle toggle (processor.parameters, definition ("oA_on"));
+        toggle.setSize (100, 24);
+        toggle.button.setToggleState (on, juce::dontSendNotification);
+        const auto expected = on ? ag::ui::palette::accent : ag::ui::palette::ink;
+        EXPECT_EQ (snapshot (toggle, look).getPixelAt (10, 12).getARGB(), expected.getARGB());
+    }
+}
