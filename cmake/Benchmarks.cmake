@@ -5,5 +5,5 @@ file(GLOB DUSKMOOR_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*
 list(FILTER DUSKMOOR_BENCH_SOURCES EXCLUDE REGEX "/Soak\\.cpp$")
 if(benchmark_FOUND AND DUSKMOOR_BENCH_SOURCES)
     add_executable(duskmoor_bench ${DUSKMOOR_BENCH_SOURCES})
-    target_link_libraries(duskmoor_bench PRIVATE Duskmoor duskmoor_warnings benchmark::benchmark)
+    target_link_libraries(duskmoor_bench PRIVATE Duskmoor duskmoor_warnings benchmark::benchmark X11)
 endif()
