@@ -42,3 +42,9 @@ gtest_discover_tests(duskmoor_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES T
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/host/clap/CMakeLists.txt)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/host/clap ${CMAKE_BINARY_DIR}/tests/host/clap)
 endif()
+
+# The standalone program opens its real window (the test command runs under a virtual display).
+get_target_property(DUSKMOOR_STANDALONE_ARTEFACT Duskmoor_Standalone JUCE_PLUGIN_ARTEFACT_FILE)
+add_test(NAME StandaloneOpensAtDesignSize
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/host/standalone-window.sh ${DUSKMOOR_STANDALONE_ARTEFACT})
+set_tests_properties(StandaloneOpensAtDesignSize PROPERTIES TIMEOUT 120)
