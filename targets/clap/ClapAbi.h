@@ -589,8 +589,9 @@ typedef struct clap_plugin_render
 } clap_plugin_render_t;
 
 //==================================================================================================
-// Extension: track-info (stable since 1.2.0; older hosts know the draft id)
-static const char CLAP_EXT_TRACK_INFO[] = "clap.track-info";
+// Extension: track-info (stable since 1.2.0, with its version in the id; older hosts know the
+// draft id)
+static const char CLAP_EXT_TRACK_INFO[] = "clap.track-info/1";
 static const char CLAP_EXT_TRACK_INFO_COMPAT[] = "clap.track-info.draft/1";
 
 enum

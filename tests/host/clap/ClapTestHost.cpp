@@ -155,7 +155,7 @@ const void* CLAP_ABI getExtension (const clap_host_t* h, const char* id)
         return &hostTimers;
     if (is (CLAP_EXT_GUI))
         return &hostGui;
-    if (is (CLAP_EXT_TRACK_INFO) && options.trackInfo)
+    if (options.trackInfo && options.trackInfoId != nullptr && is (options.trackInfoId))
         return &hostTrackInfo;
     if (is (CLAP_EXT_THREAD_CHECK))
         return &hostThreadCheck;

@@ -43,6 +43,7 @@ struct HostOptions
     bool timerSupport = true;
     bool trackInfo = true;
     clap_version_t version = CLAP_VERSION_INIT;
+    const char* trackInfoId = CLAP_EXT_TRACK_INFO; // the one id track-info is offered under
 };
 
 class Host
