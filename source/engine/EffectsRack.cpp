@@ -93,8 +93,7 @@ void EffectsRack::prepareConvolutions()
 
 void EffectsRack::restoreChorusAndPhaserDefaults() noexcept
 {
-    // The framework's defaults plus the rack's fixed settings, so that after a reset the modules
-    // glide from the same values as in a freshly prepared rack.
+    // The framework's defaults plus the rack's fixed settings.
     chorusUnit.setRate (1.0f);
     chorusUnit.setDepth (0.25f);
     chorusUnit.setCentreDelay (7.0f);
@@ -118,9 +117,10 @@ void EffectsRack::reset() noexcept
     hilbertRight.reset();
     shifterPhase = 0.0;
 
-    restoreChorusAndPhaserDefaults();
+    // The settings stay as they are; the first block after this starts at them (see below).
     chorusUnit.reset();
     phaserUnit.reset();
+    chorusStartsAtSettings = phaserStartsAtSettings = reverbStartsAtSettings = true;
 
     delayFilled = 0;
     delayWrite = 0;
@@ -128,9 +128,7 @@ void EffectsRack::reset() noexcept
     delayTone.fill (0.0f);
     tapeWowPhase = 0.0;
 
-    // Same sizes as prepared, so this only clears the buffers and returns the smoothed
-    // settings to their starting values.
-    algorithmicReverb.setParameters (juce::Reverb::Parameters());
+    // Same sizes as prepared, so this only clears the buffers.
     algorithmicReverb.setSampleRate (sampleRate);
 
     if (convolutionUsed)

@@ -134,6 +134,10 @@ private:
     juce::dsp::Chorus<float> chorusUnit;
     juce::dsp::Phaser<float> phaserUnit;
 
+    // Set by reset: the module's next block jumps to its settings instead of gliding there from
+    // whatever the framework module held, so a chorus at mix 0 never runs wet after a reset.
+    bool chorusStartsAtSettings = true, phaserStartsAtSettings = true, reverbStartsAtSettings = true;
+
     // Delay. Only the last delayFilled samples behind the write index hold signal; older cells are
     // read as silence, so reset empties the lines without touching their memory.
     std::vector<float> delayLineLeft, delayLineRight;

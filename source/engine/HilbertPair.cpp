@@ -26,16 +26,18 @@ float HilbertPair::runChain (Chain& chain, const float (&coefficients)[4], float
 
 void HilbertPair::process (float x, float& re, float& im) noexcept
 {
-    re = runChain (realChain, realCoefficients, x);
-    im = delayedImaginary;
-    delayedImaginary = runChain (imaginaryChain, imaginaryCoefficients, x);
+    // The first chain's coefficients are the ones that need the extra sample: with it the two
+    // outputs stay 90 degrees apart within a degree from 20 Hz to 20 kHz.
+    re = delayedReal;
+    delayedReal = runChain (realChain, realCoefficients, x);
+    im = runChain (imaginaryChain, imaginaryCoefficients, x);
 }
 
 void HilbertPair::reset() noexcept
 {
     realChain = {};
     imaginaryChain = {};
-    delayedImaginary = 0.0f;
+    delayedReal = 0.0f;
 }
 
 } // namespace ag

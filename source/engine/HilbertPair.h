@@ -8,8 +8,9 @@ namespace ag
 
 // Splits one signal into two outputs that stand 90 degrees apart over the audio band: the
 // frequency shifter's analytic signal. Two chains of four second-order allpass stages share the
-// input; each stage computes y = c (x + y[n-2]) - x[n-2]. The second chain's output is delayed
-// by one sample, which completes the quadrature between the chains.
+// input; each stage computes y = c (x + y[n-2]) - x[n-2]. The first chain's output is delayed
+// by one sample, which completes the quadrature between the chains: the second chain's output
+// then leads the first by 90 degrees.
 //
 // process runs on the audio thread and never allocates; reset clears the state only.
 class HilbertPair
@@ -29,7 +30,7 @@ private:
     static float runChain (Chain& chain, const float (&coefficients)[4], float x) noexcept;
 
     Chain realChain {}, imaginaryChain {};
-    float delayedImaginary = 0.0f;
+    float delayedReal = 0.0f;
 };
 
 } // namespace ag

@@ -84,14 +84,18 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
         osc.direction = raw[base + slot::oscSRev] > 0.5f ? -1 : 1;
 
         int frames = sound->audio.getNumSamples();
+        int regionOffset = -1;
         if (mode == modeMultisample)
         {
             const int velocity = std::clamp ((int) std::lround (voice.velocity * 127.0f), 0, 127);
             osc.region = sound->findRegion (voice.note, velocity);
             const auto* regionAudio = osc.region != nullptr ? osc.region->audio.get() : nullptr;
             frames = regionAudio != nullptr ? regionAudio->getNumSamples() : 0;
-            osc.start = std::clamp (osc.region != nullptr ? osc.region->offset : 0, 0, std::max (frames - 1, 0));
+            // Reverse does not apply to an instrument: it plays forward from the region's offset.
+            osc.direction = 1;
+            osc.start = 0;
             osc.end = frames;
+            regionOffset = std::clamp (osc.region != nullptr ? osc.region->offset : 0, 0, std::max (frames - 1, 0));
         }
         else
         {
@@ -105,7 +109,7 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
             osc.finished = true;
             continue;
         }
-        osc.position = osc.direction == -1 ? osc.end - 1 : osc.start;
+        osc.position = regionOffset >= 0 ? regionOffset : osc.direction == -1 ? osc.end - 1 : osc.start;
     }
 
     if (! wasActive)

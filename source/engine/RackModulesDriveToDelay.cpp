@@ -154,6 +154,11 @@ void EffectsRack::processChorus (float* left, float* right, int numSamples, cons
     chorusUnit.setRate (clampSetting (p[chorRate], 0.0f, 99.0f));
     chorusUnit.setDepth (clampSetting (p[chorDepth], 0.0f, 1.0f));
     chorusUnit.setMix (clampSetting (0.5f * p[chorMix], 0.0f, 1.0f));
+    if (chorusStartsAtSettings)
+    {
+        chorusUnit.reset(); // nothing ran since the last reset: this only settles the smoothers
+        chorusStartsAtSettings = false;
+    }
 
     inChunks (left, right, numSamples, maxBlockSize, [this] (float* l, float* r, int n) {
         float* channels[2] = { l, r };
@@ -171,6 +176,11 @@ void EffectsRack::processPhaser (float* left, float* right, int numSamples, cons
     phaserUnit.setDepth (clampSetting (p[phasDepth], 0.0f, 1.0f));
     phaserUnit.setFeedback (clampSetting (p[phasFb], -0.99f, 0.99f));
     phaserUnit.setMix (clampSetting (0.5f * p[phasMix], 0.0f, 1.0f));
+    if (phaserStartsAtSettings)
+    {
+        phaserUnit.reset();
+        phaserStartsAtSettings = false;
+    }
 
     inChunks (left, right, numSamples, maxBlockSize, [this] (float* l, float* r, int n) {
         float* channels[2] = { l, r };

@@ -95,6 +95,11 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
         parameters.width = clampSetting (p[revWidth], 0.0f, 1.0f, 1.0f);
         parameters.freezeMode = 0.0f;
         algorithmicReverb.setParameters (parameters);
+        if (reverbStartsAtSettings)
+        {
+            algorithmicReverb.setSampleRate (sampleRate); // settles the smoothed settings; clears nothing that ran
+            reverbStartsAtSettings = false;
+        }
         wetGain = 0.6f;
     }
 

@@ -216,9 +216,22 @@ private:
             }
             else if (std::iswalpha ((wint_t) c) != 0)
             {
-                const size_t equals = s.find (U'=', pos);
-                if (equals == std::u32string::npos)
-                    return;
+                // An opcode is a name, blanks at most, then "=". Any other word (a #define line, a
+                // stray word) is skipped on its own, so the header after it is still read.
+                size_t nameEnd = pos;
+                while (nameEnd < n && isNameCharacter ((juce::juce_wchar) s[nameEnd]))
+                    ++nameEnd;
+                size_t equals = nameEnd;
+                while (equals < n && (s[equals] == U' ' || s[equals] == U'\t'))
+                    ++equals;
+                if (equals >= n || s[equals] != U'=')
+                {
+                    // A word run into other characters is skipped whole, as one unknown token.
+                    pos = nameEnd;
+                    while (pos < n && s[pos] != U' ' && s[pos] != U'\t' && s[pos] != U'\n' && s[pos] != U'<')
+                        ++pos;
+                    continue;
+                }
                 const size_t end = valueEnd (s, equals + 1);
                 // An opcode whose name or value is not text is left out, as an opcode the reader
                 // does not know would be: a sample path that is not text never opens a file.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace ag;
@@ -198,6 +200,50 @@ INSTANTIATE_TEST_SUITE_P (Histories, RackReset,
                                              ResetHistory { "AgainOnceTheSpareIsClean", { 30000, 5 * 48000 } },
                                              ResetHistory { "ManyTimes", { 30000, 5 * 48000, 700, 5 * 48000, 100 } }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A reset clears what the modules hold, never what they are set to: right after it a chorus or
+// phaser at mix 0 stays dry and a reverb at mix 0.25 keeps its balance, exactly as in a rack whose
+// smoothed settings had long settled on silence.
+TEST (EffectsRack, ResetKeepsTheSettings)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, float>> settings;
+    };
+    const Case cases[] = {
+        { "chorus at mix 0", { { slot::chorOn, 1.0f }, { slot::chorMix, 0.0f } } },
+        { "phaser at mix 0", { { slot::phasOn, 1.0f }, { slot::phasMix, 0.0f } } },
+        { "room reverb at mix 0.25", { { slot::revOn, 1.0f }, { slot::revType, 0.0f }, { slot::revMix, 0.25f } } },
+        { "plate reverb at mix 1", { { slot::revOn, 1.0f }, { slot::revType, 2.0f }, { slot::revMix, 1.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto params = defaultRackParams();
+        for (const auto& [key, value] : c.settings)
+            params[key] = value;
+
+        EffectsRack reset, settled;
+        prepareWithHall (reset);
+        prepareWithHall (settled);
+        auto loud = noise (30000, 0.8f, 5);
+        runRack (reset, loud, params);
+        reset.reset();
+        Stereo silence (30000);
+        runRack (settled, silence, params);
+
+        auto a = noise (12000, 0.5f, 6);
+        auto b = a;
+        runRack (reset, a, params);
+        runRack (settled, b, params);
+        float worst = 0.0f;
+        for (int i = 0; i < a.size(); ++i)
+            worst = std::max ({ worst, std::abs (a.left[(size_t) i] - b.left[(size_t) i]),
+                                std::abs (a.right[(size_t) i] - b.right[(size_t) i]) });
+        EXPECT_LT (worst, 1e-5f);
+    }
+}
 
 TEST (EffectsRack, SlotOrderDecidesWhichModuleRunsWhere)
 {

@@ -169,6 +169,40 @@ TEST (OscillatorSample, MultisamplePlaysTheRegionForTheNoteAndVelocity)
     }
 }
 
+TEST (OscillatorSample, AMultisamplePlaysForwardFromItsOffsetWithReverseOn)
+{
+    // A rising ramp at its key centre: forward playback rises from the offset; reversed it would fall.
+    constexpr int frames = 48000, offset = 12000;
+    auto ramp = std::make_shared<juce::AudioBuffer<float>> (1, frames);
+    for (int i = 0; i < frames; ++i)
+        ramp->setSample (0, i, (float) i / (float) frames);
+    SampleRegion region;
+    region.audio = ramp;
+    region.sampleRate = 48000.0;
+    region.offset = offset;
+    auto slot = std::make_shared<SampleSlot>();
+    slot->multisample = true;
+    slot->audio.setSize (1, 16);
+    slot->regions = { region };
+
+    for (const float reverse : { 0.0f, 1.0f })
+    {
+        Engine engine;
+        engine.prepare (48000.0, 512);
+        engine.sampleSlots[0] = slot;
+        auto s = samplePatch (2);
+        s.set ("oA_srev", reverse);
+        const auto b = renderEvents (engine, s, 24000, { { 0, on (60) } });
+        for (const int n : { 1000, 5000, 20000 })
+        {
+            EXPECT_NEAR (b.getSample (0, n), 0.5f * (float) (offset + n) / (float) frames, 1e-3f)
+                << "reverse " << reverse << ", sample " << n;
+        }
+        EXPECT_GT (b.getSample (0, 20000), b.getSample (0, 5000)) << "reverse " << reverse;
+        EXPECT_EQ (engine.getVoice (0).oscillators[0].direction, 1);
+    }
+}
+
 TEST (OscillatorSample, EmptyAndOneFrameSoundsPlaySilence)
 {
     for (const int frames : { 0, 1 })

@@ -201,6 +201,58 @@ INSTANTIATE_TEST_SUITE_P (Modes, FrequencyShift,
                           ::testing::Values (ShiftCase { 0, 1200.0, 1200.0 }, ShiftCase { 1, 800.0, 800.0 },
                                              ShiftCase { 2, 1200.0, 800.0 }));
 
+// Level of one frequency in samples start .. end (Hann-windowed correlation), as a peak amplitude.
+float levelAt (const std::vector<float>& x, double sampleRate, double frequency, int start, int end)
+{
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    const int n = end - start;
+    for (int i = 0; i < n; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1));
+        const double angle = 2.0 * juce::MathConstants<double>::pi * frequency * (start + i) / sampleRate;
+        re += w * x[(size_t) (start + i)] * std::cos (angle);
+        im += w * x[(size_t) (start + i)] * std::sin (angle);
+        windowSum += w;
+    }
+    return (float) (2.0 * std::sqrt (re * re + im * im) / windowSum);
+}
+
+// A 200 Hz shift keeps one sideband across the band: the other stays far below it, low notes and
+// high ones alike, in both directions and on both sides of "Bode Stereo".
+TEST (RackShifter, TheOppositeSidebandStaysFarBelowTheWantedOne)
+{
+    struct Mode
+    {
+        int mode;
+        bool leftUp, rightUp;
+    };
+    for (const auto m : { Mode{ 0, true, true }, Mode{ 1, false, false }, Mode{ 2, true, false } })
+    {
+        for (const double f : { 100.0, 300.0, 1000.0, 3000.0, 5000.0, 8000.0, 12000.0, 16000.0, 20000.0 })
+        {
+            PreparedRack r;
+            auto p = defaultRackParams();
+            p[slot::shiftOn] = 1.0f;
+            p[slot::shiftMode] = (float) m.mode;
+            p[slot::shiftAmt] = std::sqrt (0.1f);
+            p[slot::shiftMix] = 1.0f;
+            auto s = sine (f, rate, 28800, 0.5f);
+            runModule (r.rack, EffectsRack::frequencyShifter, s, p);
+
+            for (const bool left : { true, false })
+            {
+                const bool up = left ? m.leftUp : m.rightUp;
+                const auto& out = left ? s.left : s.right;
+                const float wanted = levelAt (out, rate, up ? f + 200.0 : f - 200.0, 4800, 28800);
+                const float unwanted = levelAt (out, rate, up ? f - 200.0 : f + 200.0, 4800, 28800);
+                SCOPED_TRACE (testing::Message() << "mode " << m.mode << (left ? " left " : " right ") << f << " Hz");
+                EXPECT_NEAR (wanted, 0.5f, 0.01f);
+                EXPECT_LT (decibels (unwanted / wanted), -40.0f);
+            }
+        }
+    }
+}
+
 TEST (RackShifter, ZeroShiftAtFullMixIsAnAllpassCopy)
 {
     PreparedRack r;

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using ag::test::ScratchFolder;
 
@@ -264,6 +265,50 @@ TEST_F (Sfz, UnreadableSamplesAndBrokenTextKeepWhatCanPlay)
     ASSERT_NE (slot, nullptr) << error;
     ASSERT_EQ (slot->regions.size(), 1u);
     EXPECT_EQ (slot->regions[0].loKey, 0);
+}
+
+// A line the reader cannot use is skipped on its own: the headers and opcodes after it still read.
+TEST_F (Sfz, LinesItCannotUseAreSkippedOnTheirOwn)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+        std::vector<int> loKeys; // of the regions made, in order
+    } cases[] = {
+        { "a define before a region", "#define $LO 40\n<region> sample=a.wav lokey=40\n", { 40 } },
+        { "a define between regions",
+          "<region> sample=a.wav lokey=10\n#define $KEY 20\n<region> sample=b.wav lokey=20\n",
+          { 10, 20 } },
+        { "a define before a group", "#define $X 1\n<group> lokey=30\n<region> sample=a.wav\n", { 30 } },
+        { "a stray word before a region",
+          "<region> sample=a.wav lokey=1\nstray\n<region> sample=b.wav lokey=2",
+          { 1, 2 } },
+        { "a stray word after a header",
+          "<region> stray\nsample=a.wav lokey=3 <region> stray sample=b.wav lokey=4",
+          { 3, 4 } },
+        { "a stray word before an opcode", "<region> stray lokey=5 sample=a.wav", { 5 } },
+        { "a stray word before a header on its line",
+          "<region> sample=a.wav lokey=6\nstray<region> sample=b.wav lokey=7",
+          { 6, 7 } },
+        { "a word run into other characters",
+          "<region> sample=a.wav lokey=8\nodd-word! #x\n<region> sample=b.wav lokey=9",
+          { 8, 9 } },
+        { "a stray word as the last text", "<region> sample=a.wav lokey=11\nstray", { 11 } },
+        { "blanks around the equals sign", "<region> lokey =12\nsample = a.wav", { 12 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto slot = load (c.text);
+        if (slot == nullptr || slot->regions.size() != c.loKeys.size())
+        {
+            ADD_FAILURE() << (slot == nullptr ? error : juce::String (slot->regions.size()) + " regions");
+            continue;
+        }
+        for (size_t i = 0; i < c.loKeys.size(); ++i)
+            EXPECT_EQ (slot->regions[i].loKey, c.loKeys[i]) << i;
+    }
 }
 
 // Every instrument that cannot play gets its text and no slot.
