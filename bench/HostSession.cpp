@@ -1,6 +1,7 @@
 #include "HostSession.h"
 
 #include "engine/WavetableBank.h"
+#include "support/AllocationCounter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -82,11 +83,10 @@ void HostSession::waitForWavetables()
 void HostSession::processOneBlock()
 {
     {
-        HeapScope scope;
+        test::AllocationScope scope;
         instance->processBlock (buffer, midi);
-        const auto counts = scope.counts();
-        heap.allocations += counts.allocations;
-        heap.releases += counts.releases;
+        heap.allocations += scope.count();
+        heap.releases += scope.releases();
     }
 
     midi.clear();

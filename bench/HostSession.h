@@ -2,13 +2,11 @@
 
 // One processor driven the way a host drives it: the play configuration and prepareToPlay, a
 // running transport from the host's play head, fixed-size blocks with the block's MIDI in the
-// buffer, all on one thread. Every processBlock call runs inside a HeapScope and the thread's
+// buffer, all on one thread. Every processBlock call runs inside an allocation scope and the
 // thread's blocking waits are read around a run, so a benchmark can prove the audio path
 // allocation-free and see whether it ever blocked.
 //
 // Threads: construct, configure and render on the benchmark thread, which is the message thread.
-
-#include "HeapCounter.h"
 
 #include "processor/AmbergroveProcessor.h"
 
@@ -19,6 +17,14 @@
 
 namespace ag::bench
 {
+
+struct HeapCounts
+{
+    long allocations = 0; // malloc, calloc, realloc, aligned forms, operator new
+    long releases = 0;    // free and operator delete of a non-null pointer
+
+    long total() const noexcept { return allocations + releases; }
+};
 
 // The host's transport: a fixed tempo, playing, advanced by every rendered block.
 class BenchPlayHead : public juce::AudioPlayHead

@@ -4,6 +4,9 @@ file(GLOB DUSKMOOR_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*
 # The soak run is a program of its own (cmake/Soak.cmake).
 list(FILTER DUSKMOOR_BENCH_SOURCES EXCLUDE REGEX "/Soak\\.cpp$")
 if(benchmark_FOUND AND DUSKMOOR_BENCH_SOURCES)
-    add_executable(duskmoor_bench ${DUSKMOOR_BENCH_SOURCES})
+    # The allocation counter is the tests' own, so the benchmarks' heap figures see what the
+    # tests' no-allocation proofs see.
+    add_executable(duskmoor_bench ${DUSKMOOR_BENCH_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp)
+    target_include_directories(duskmoor_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(duskmoor_bench PRIVATE Duskmoor duskmoor_warnings benchmark::benchmark X11)
 endif()

@@ -210,7 +210,7 @@ void Engine::advanceSequencer (double beat) noexcept
 
     const double rate = seqRateBeats;
 
-    if (cell.on.load (std::memory_order_relaxed) > 0.5f && seqRoot >= 0)
+    if (clipStepPlays (cell.on.load (std::memory_order_relaxed)) && seqRoot >= 0)
     {
         float pitch = cell.pitch.load (std::memory_order_relaxed);
         float length01 = cell.length.load (std::memory_order_relaxed);

@@ -24,6 +24,13 @@ struct ClipStep
     std::atomic<float> modB { 0.0f };     // value of the source Seq Mod B
 };
 
+// Whether the sequencer plays a step with this `on` value. A restore snaps `on` with the same
+// test, so what played before a save plays after it.
+constexpr bool clipStepPlays (float on) noexcept
+{
+    return on > 0.5f;
+}
+
 struct PatternData
 {
     std::atomic<float> grids[kNumLfos][kGridSteps];

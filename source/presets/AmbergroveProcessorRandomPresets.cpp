@@ -5,11 +5,12 @@
 #include "../processor/AmbergroveProcessor.h"
 #include "FactoryPresets.h"
 #include "PromptParser.h"
+#include "TextCase.h"
 
 juce::String AmbergroveProcessor::makePromptPreset (const juce::String& description)
 {
     const auto parsed = ag::parsePrompt (description);
-    const auto lower = description.toLowerCase();
+    const auto lower = ag::lowerCaseText (description);
 
     juce::StringArray scoringTokens;
     scoringTokens.addTokens (lower, " ,.", "");
@@ -26,7 +27,7 @@ juce::String AmbergroveProcessor::makePromptPreset (const juce::String& descript
             continue;
 
         float score = 0.5f * random.nextFloat();
-        const auto name = preset.name.toLowerCase();
+        const auto name = ag::lowerCaseText (preset.name);
         for (const auto& token : scoringTokens)
             if (token.length() >= 3 && name.indexOf (token) >= 0)
                 score += 1.0f;
@@ -50,7 +51,7 @@ juce::String AmbergroveProcessor::makePromptPreset (const juce::String& descript
     auto name = description.trim().substring (0, 40);
     {
         const juce::ScopedLock lock (patchInfoLock);
-        presetName = name.substring (0, 1).toUpperCase() + name.substring (1);
+        presetName = ag::upperCaseText (name.substring (0, 1)) + name.substring (1);
     }
 
     if (onPresetChanged)

@@ -1,5 +1,7 @@
 #include "PromptParser.h"
 
+#include "TextCase.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -79,7 +81,7 @@ PromptResult parsePrompt (const juce::String& description)
     PromptResult result;
     std::fill (std::begin (result.traits), std::end (result.traits), -1.0f);
 
-    const auto text = description.toLowerCase().replaceCharacters (",.;:!?-/", "        ");
+    const auto text = lowerCaseText (description).replaceCharacters (",.;:!?-/", "        ");
     juce::StringArray tokens;
     tokens.addTokens (text, " ", "\"'");
     tokens.removeEmptyStrings (true);

@@ -8,6 +8,23 @@
 namespace ag
 {
 
+namespace
+{
+// The favourites file as this process last read or wrote it: which names another instance has
+// since removed from it, and which this process holds that the file never had.
+struct LastSeen
+{
+    juce::File file;
+    juce::StringArray names;
+};
+
+LastSeen& lastSeen()
+{
+    static LastSeen seen;
+    return seen;
+}
+} // namespace
+
 juce::File Favourites::file()
 {
     return presetsFolder().getParentDirectory().getChildFile ("Favourites.txt");
@@ -15,7 +32,14 @@ juce::File Favourites::file()
 
 juce::StringArray& Favourites::names()
 {
-    static juce::StringArray list = loadFavourites (file()).value_or (juce::StringArray());
+    static juce::StringArray list = []
+    {
+        const auto source = file();
+        const auto loaded = loadFavourites (source);
+        if (loaded)
+            lastSeen() = { source, *loaded };
+        return loaded.value_or (juce::StringArray());
+    }();
     return list;
 }
 
@@ -52,16 +76,27 @@ void Favourites::mark (const juce::String& presetName, bool on)
     juce::InterProcessLock lock ("DuskmoorFavourites");
     const bool locked = lock.enter (500);
 
-    const auto onDisk = loadFavourites (target);
+    // A missing file is written anew from the held list; one that cannot be read is left alone.
+    const bool present = target.exists();
+    const auto onDisk = present ? loadFavourites (target) : std::nullopt;
     if (onDisk)
-        list = *onDisk;
+    {
+        const auto& seen = lastSeen();
+        const bool sameFile = seen.file == target;
+        auto merged = *onDisk;
+        for (const auto& name : list)
+            if (! merged.contains (name) && ! (sameFile && seen.names.contains (name)))
+                merged.add (name);
+        list = merged;
+    }
 
     apply (list, presetName, on);
 
-    if (onDisk)
+    if (onDisk || ! present)
     {
         target.getParentDirectory().createDirectory();
-        write (list, target);
+        if (write (list, target))
+            lastSeen() = { target, list };
     }
 
     if (locked)

@@ -5,9 +5,14 @@
 // the instances in other processes. A favourite is matched to a preset by exact, case-sensitive
 // name.
 //
-// Every mark re-reads the file, applies the one change and replaces the file atomically, so
-// instances that mark at the same time keep each other's marks. A file that exists but cannot be
-// read is never overwritten: the change then stays in memory.
+// Every mark re-reads the file, merges it with the list this process holds, applies the one
+// change and replaces the file atomically, so instances that mark at the same time keep each
+// other's marks. The merge takes the file's names, drops a held name only when this file had it
+// when last read or written here and no longer does (another instance unmarked it), and keeps
+// every other held name. So a file that is gone (deleted while the program runs), or a new file
+// after the presets folder moved from the older location, never takes away what this process
+// holds. A file that exists but cannot be read is never overwritten: the change then stays in
+// memory.
 //
 // Message thread only, apart from the first use of names(), whose initialisation is thread-safe.
 

@@ -82,7 +82,7 @@ float clampClipCell (int field, float v) noexcept
 {
     switch (field)
     {
-        case 0: return v >= 0.5f ? 1.0f : 0.0f;
+        case 0: return clipStepPlays (v) ? 1.0f : 0.0f;
         case 1: return juce::jlimit (-24.0f, 24.0f, v);
         default: return juce::jlimit (0.0f, 1.0f, v);
     }

@@ -2,6 +2,7 @@
 // settings, reset against a fresh rack, and the audio thread's no-allocation rule.
 
 #include "RackModuleTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -325,73 +326,8 @@ TEST (EffectsRack, AcceptsBlocksLongerThanPrepared)
 }
 
 //==============================================================================
-// Counting every allocation made on the thread that runs the rack. malloc itself is wrapped, so
-// the framework's own buffers (which use malloc, not operator new) are counted too.
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationCount { 0 };
-
-void noteAllocation()
-{
-    if (countAllocations)
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-
-__attribute__ ((weak)) void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-__attribute__ ((weak)) void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-__attribute__ ((weak)) void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-}
-#endif
-
-namespace
-{
-struct CountingScope
-{
-    CountingScope()
-    {
-        allocationCount = 0;
-        countAllocations = true;
-    }
-    ~CountingScope() { countAllocations = false; }
-};
-
-bool allocationCounterIsLive()
-{
-    static void* (*volatile allocate) (size_t) = std::malloc;
-    CountingScope scope;
-    std::free (allocate (64));
-    return allocationCount.load() > 0;
-}
-} // namespace
-
 TEST (EffectsRack, ProcessAndResetNeverAllocate)
 {
-    if (! allocationCounterIsLive())
-        GTEST_SKIP() << "malloc is not wrapped in this build";
-
     EffectsRack rack;
     prepareWithHall (rack, rate, 512);
     auto params = everythingOn();
@@ -424,12 +360,12 @@ TEST (EffectsRack, ProcessAndResetNeverAllocate)
     params[slot::eqOn] = 1.0f;
 
     {
-        CountingScope scope;
+        test::AllocationScope scope;
         runBlocks (100, 1);
         rack.reset();
         runBlocks (20, 2);
+        EXPECT_EQ (scope.count(), 0) << "while processing and resetting";
     }
-    EXPECT_EQ (allocationCount.load(), 0) << "while processing and resetting";
 
     // A new impulse is handed over from another thread; taking it over and cross-fading to it
     // on the audio side must not allocate either.
@@ -441,7 +377,7 @@ TEST (EffectsRack, ProcessAndResetNeverAllocate)
 
     params[slot::revType] = 4.0f;
     {
-        CountingScope scope;
+        test::AllocationScope scope;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (600);
         while (std::chrono::steady_clock::now() < until)
         {
@@ -450,6 +386,6 @@ TEST (EffectsRack, ProcessAndResetNeverAllocate)
             rack.process (block.left.data(), block.right.data(), 512, params.data(), 128.0);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
+        EXPECT_EQ (scope.count(), 0) << "while taking over a new impulse";
     }
-    EXPECT_EQ (allocationCount.load(), 0) << "while taking over a new impulse";
 }

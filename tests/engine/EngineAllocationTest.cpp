@@ -1,5 +1,5 @@
-// Proof that render never allocates: a counting global operator new, switched on only around
-// the render calls.
+// Proof that render never allocates: the program's allocation counter (malloc and its relatives
+// as well as operator new), switched on only around the render calls.
 
 #include "EngineTestSupport.h"
 
@@ -7,6 +7,53 @@
 
 using namespace ag;
 using namespace ag::test;
+
+namespace
+{
+// Stored through, so the compiler keeps every allocation below.
+void* volatile sink = nullptr;
+
+template <typename Allocate>
+long countedBy (Allocate&& allocate)
+{
+    AllocationScope scope;
+    allocate();
+    return scope.count();
+}
+} // namespace
+
+// The framework's buffers take their memory through malloc and realloc, never through new: the
+// counter has to see them, or a buffer grown on the audio thread would pass the proof below.
+TEST (EngineAllocation, CounterSeesTheFrameworksBuffers)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "allocations are not counted in this build";
+
+    const auto heapBlock = [] {
+        juce::HeapBlock<float> block (256);
+        sink = block.get();
+    };
+    const auto heapBlockGrowth = [] {
+        juce::HeapBlock<float> block (16);
+        sink = block.get();
+        block.realloc (1 << 16);
+        sink = block.get();
+    };
+    const auto audioBuffer = [] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        sink = buffer.getWritePointer (0);
+    };
+    juce::AudioBuffer<float> growing (2, 64);
+    const auto audioBufferGrowth = [&] {
+        growing.setSize (2, 8192, true);
+        sink = growing.getWritePointer (0);
+    };
+
+    EXPECT_GE (countedBy (heapBlock), 1) << "HeapBlock allocation";
+    EXPECT_GE (countedBy (heapBlockGrowth), 2) << "HeapBlock growth";
+    EXPECT_GE (countedBy (audioBuffer), 1) << "AudioBuffer allocation";
+    EXPECT_GE (countedBy (audioBufferGrowth), 1) << "AudioBuffer growth";
+}
 
 TEST (EngineAllocation, RenderNeverAllocates)
 {
@@ -79,9 +126,9 @@ TEST (EngineAllocation, RenderNeverAllocates)
     {
         // The counter itself must see an allocation, or the check below proves nothing.
         AllocationScope probe;
-        static int* volatile sink = nullptr;
-        sink = new int (1); // through a volatile, so the compiler cannot elide the pair
-        delete sink;
+        static int* volatile one = nullptr;
+        one = new int (1); // through a volatile, so the compiler cannot elide the pair
+        delete one;
         ASSERT_EQ (probe.count(), 1);
     }
 

@@ -100,6 +100,8 @@ TEST (Favourites, EachMarkMergesWithTheFileOnDisk)
     const auto file = AmbergroveProcessor::favouritesFile();
     EXPECT_EQ (file.getFileName(), "Favourites.txt");
 
+    AmbergroveProcessor::favouriteNames().clear(); // whatever earlier tests left in the process
+
     // Another instance wrote these after this process read its list.
     ASSERT_TRUE (file.replaceWithText ("Other\r\nPad", false, false, nullptr));
     AmbergroveProcessor::markFavourite ("Mine", true);
@@ -146,6 +148,7 @@ TEST (Favourites, LinesThatAreNotUtf8AreIgnoredAndTheOthersKept)
     const auto file = AmbergroveProcessor::favouritesFile();
     const std::string moor = "M\xc3\xb6r \xe2\x80\x94 dusk", keys = "\xf0\x9f\x8e\xb9 Keys";
     const juce::StringArray kept { juce::String::fromUTF8 (moor.c_str()), juce::String::fromUTF8 (keys.c_str()), "Pad" };
+    AmbergroveProcessor::favouriteNames().clear(); // whatever earlier tests left in the process
 
     for (const auto& row : ag::test::malformedUtf8)
     {
@@ -200,4 +203,74 @@ TEST (Favourites, OtherLinesThatAreNotTextAreIgnored)
         ASSERT_TRUE (names) << c.what;
         EXPECT_EQ (*names, c.expected) << c.what;
     }
+}
+
+// The list this process holds survives a favourites file that is gone when a mark re-reads it:
+// deleted while the program runs, or left behind when the presets folder moves from the older
+// location to the new one. Marking once wrote only the new name, in memory and on disk.
+TEST (Favourites, AMarkNeverDropsWhatTheFileNoLongerHolds)
+{
+    const juce::StringArray held { "Warehouse Fog", "Choir Cloud", "Deep Pad", "Night Bus" };
+    auto expected = held;
+    expected.add ("New One");
+
+    const struct
+    {
+        const char* name;
+        void (*loseTheFile) (const juce::File& documents);
+    } cases[] = {
+        { "file deleted", [] (const juce::File&) { ASSERT_TRUE (AmbergroveProcessor::favouritesFile().deleteFile()); } },
+        { "presets folder moved",
+          [] (const juce::File& documents) {
+              ASSERT_TRUE (documents.getChildFile ("Orvanix/Duskmoor/Presets").createDirectory());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedHome scoped;
+        const auto documents = scoped.home.getChildFile ("Documents");
+        ASSERT_TRUE (documents.getChildFile ("Ambergrove/Presets").createDirectory());
+        const auto before = AmbergroveProcessor::favouritesFile();
+        ASSERT_EQ (before, documents.getChildFile ("Ambergrove/Favourites.txt"));
+
+        // Four favourites loaded from the file and held by this process.
+        ASSERT_TRUE (Favourites::write (held, before));
+        AmbergroveProcessor::favouriteNames().clear();
+        AmbergroveProcessor::markFavourite (held[0], true);
+        ASSERT_EQ (AmbergroveProcessor::favouriteNames(), held) << c.name;
+
+        c.loseTheFile (documents);
+        AmbergroveProcessor::markFavourite ("New One", true);
+
+        EXPECT_EQ (AmbergroveProcessor::favouriteNames(), expected) << c.name;
+        const auto after = AmbergroveProcessor::favouritesFile();
+        const auto onDisk = Favourites::loadFavourites (after);
+        ASSERT_TRUE (onDisk) << c.name;
+        EXPECT_EQ (*onDisk, expected) << c.name << ": " << after.getFullPathName();
+    }
+}
+
+// Merging keeps the other instances' unmarks: a name that this process saw in the file and that
+// is gone from it now was unmarked elsewhere. Names held here that the file never had are kept.
+TEST (Favourites, AMergeKeepsOtherInstancesUnmarksAndThisOnesMarks)
+{
+    ScopedHome scoped;
+    const auto file = AmbergroveProcessor::favouritesFile();
+    ASSERT_TRUE (Favourites::write ({ "A", "B", "C" }, file));
+    AmbergroveProcessor::favouriteNames().clear();
+    AmbergroveProcessor::markFavourite ("A", true);
+    ASSERT_EQ (AmbergroveProcessor::favouriteNames(), juce::StringArray ({ "A", "B", "C" }));
+
+    // Held here only: the write failed (nothing could be written over a folder).
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    AmbergroveProcessor::markFavourite ("Local", true);
+    ASSERT_TRUE (file.deleteRecursively());
+
+    // Another instance unmarked B and marked D.
+    ASSERT_TRUE (Favourites::write ({ "A", "C", "D" }, file));
+    AmbergroveProcessor::markFavourite ("E", true);
+    EXPECT_EQ (AmbergroveProcessor::favouriteNames(), juce::StringArray ({ "A", "C", "D", "Local", "E" }));
+    EXPECT_EQ (fileBytes (file), "A\r\nC\r\nD\r\nLocal\r\nE");
 }

@@ -167,7 +167,41 @@ TEST (StateRestore, WrongGridCountIsIgnoredWhileSeqApplies)
     EXPECT_FLOAT_EQ (processor.patternData.grids[0][0].load(), 1.0f) << "grids keep the defaults";
     EXPECT_FLOAT_EQ (processor.patternData.grids[9][2].load(), 0.5f);
     EXPECT_FLOAT_EQ (processor.patternData.clips[3][63].velocity.load(), 0.5f);
-    EXPECT_FLOAT_EQ (processor.patternData.clips[0][0].on.load(), 1.0f) << "on snaps to 0 or 1";
+    EXPECT_FLOAT_EQ (processor.patternData.clips[0][0].on.load(), 0.0f) << "on snaps to 0 or 1";
+}
+
+// A restore snaps a step's `on` to 0 or 1 with the sequencer's own test, so a step that was
+// silent before saving stays silent after loading, and one that played still plays.
+TEST (StateRestore, ClipStepOnSnapsTheWayTheSequencerPlaysIt)
+{
+    const struct
+    {
+        const char* stored;
+        float restored;
+    } cases[] = {
+        { "0", 0.0f }, { "0.25", 0.0f }, { "0.4999", 0.0f }, { "0.5", 0.0f }, { "0.5001", 1.0f },
+        { "0.75", 1.0f }, { "1", 1.0f }, { "7", 1.0f }, { "-1", 0.0f },
+    };
+
+    juce::StringArray seq;
+    for (int i = 0; i < 1536; ++i)
+        seq.add ("0");
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        seq.set (6 * i, cases[i].stored); // `on` of clip A's step i
+
+    AmbergroveProcessor processor;
+    const auto block = blockWithExtra (processor, [&seq] (juce::ValueTree& extra) {
+        extra.setProperty ("seq", seq.joinIntoString (","), nullptr);
+    });
+    restore (processor, block);
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const float on = processor.patternData.clips[0][i].on.load();
+        EXPECT_FLOAT_EQ (on, cases[i].restored) << cases[i].stored;
+        EXPECT_EQ (ag::clipStepPlays (on), ag::clipStepPlays (juce::String (cases[i].stored).getFloatValue()))
+            << cases[i].stored << " plays differently after the restore";
+    }
 }
 
 TEST (StateRestore, SlotTextsLoadOrEmptyTheirSlots)

@@ -1,9 +1,9 @@
 // Notes in, audio out: rendering through process as a host's audio thread does it, with
 // transport, automation and the odd blocks and events real hosts send.
 
-#include "ClapAllocationCounter.h"
 #include "ClapFixture.h"
 #include "ClapRender.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 
@@ -79,13 +79,15 @@ TEST_F (ClapProcess, TheSameBlocksRenderTheSameSound)
 
 TEST_F (ClapProcess, ProcessAllocatesNothing)
 {
-    if (!allocationCountingAvailable())
+    if (!ag::test::allocationCountingAvailable())
         GTEST_SKIP() << "the leak checker owns malloc in this build";
 
     // The counter sees the plug-in's allocations: saving the state allocates its block.
-    startCountingAllocations();
-    const auto state = instance->save();
-    ASSERT_GT (stopCountingAllocations(), 0) << "allocations inside the plug-in are not counted";
+    {
+        ag::test::AllocationScope scope;
+        const auto state = instance->save();
+        ASSERT_GT (scope.count(), 0) << "allocations inside the plug-in are not counted";
+    }
 
     const auto cutoff = [&]
     {

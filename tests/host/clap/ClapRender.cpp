@@ -1,6 +1,6 @@
 #include "ClapRender.h"
 
-#include "ClapAllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 
@@ -86,11 +86,17 @@ Render renderNotes (Instance& instance, const std::vector<NoteEvent>& notes, con
                 process.out_events = out.list();
 
                 const bool watched = b >= settings.countAllocationsFromBlock;
+                clap_process_status status;
                 if (watched)
-                    startCountingAllocations();
-                const auto status = plugin->process (plugin, &process);
-                if (watched)
-                    render.allocations += stopCountingAllocations();
+                {
+                    ag::test::AllocationScope scope;
+                    status = plugin->process (plugin, &process);
+                    render.allocations += scope.count();
+                }
+                else
+                {
+                    status = plugin->process (plugin, &process);
+                }
                 render.statuses.push_back (status);
 
                 for (uint32_t c = 0; c < settings.channels; ++c)
