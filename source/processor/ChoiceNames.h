@@ -5,6 +5,8 @@
 // any thread may read them. Do not read them from another file's static initialisers: the order of
 // initialisation across files is unspecified.
 
+#include "../engine/ChoiceTypes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -12,15 +14,15 @@
 namespace ag
 {
 
-extern const juce::StringArray oscModeNames;
+extern const juce::StringArray oscModeNames; // in `OscMode` order
 extern const juce::StringArray filterRouteNames;
 extern const juce::StringArray busNames;
-extern const juce::StringArray warpNames;
+extern const juce::StringArray warpNames; // in `WarpType` order
 extern const juce::StringArray sliceModeNames;
 extern const juce::StringArray subShapeNames;
 extern const juce::StringArray subOctaveNames;
-extern const juce::StringArray noiseTypeNames;
-extern const juce::StringArray filterTypeNames;
+extern const juce::StringArray noiseTypeNames;  // in `NoiseType` order
+extern const juce::StringArray filterTypeNames; // in `FilterType` order
 extern const juce::StringArray lfoShapeNames;
 extern const juce::StringArray lfoDivisionNames;
 extern const juce::StringArray lfoModeNames;

@@ -1,5 +1,6 @@
-#include "processor/ChoiceNames.h"
 #include "processor/ParameterTable.h"
+#include "engine/Warp.h"
+#include "processor/ChoiceNames.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +511,36 @@ TEST (ParameterTableChoiceNames, ComputedListsAndSizes)
     }
     EXPECT_EQ (ag::presetCategoryNames.size(), 8);
     EXPECT_EQ (ag::presetCategoryNames[6], "Leads & Stabs");
+}
+
+// The engine's numbers for the choices it switches on name the same entries as the menus.
+TEST (ParameterTableChoiceNames, EngineNumbersNameTheirEntries)
+{
+    EXPECT_EQ (ag::oscModeNames.size(), ag::oscModeCount);
+    EXPECT_EQ (ag::noiseTypeNames.size(), ag::noiseTypeCount);
+    EXPECT_EQ (ag::filterTypeNames.size(), ag::filterTypeCount);
+    EXPECT_EQ (ag::warpNames.size(), ag::warpCount);
+
+    const struct
+    {
+        const juce::StringArray& list;
+        int number;
+        const char* name;
+    } entries[] = {
+        { ag::oscModeNames, ag::oscWavetable, "Wavetable" },
+        { ag::oscModeNames, ag::oscSpectral, "Spectral" },
+        { ag::oscModeNames, ag::oscGranular, "Granular" },
+        { ag::noiseTypeNames, ag::noiseWind, "Wind" },
+        { ag::noiseTypeNames, ag::noisePink, "Pink" },
+        { ag::filterTypeNames, ag::filterNotch, "Notch" },
+        { ag::filterTypeNames, ag::filterDjSweep, "DJ Sweep" },
+        { ag::filterTypeNames, ag::filterAcidDiode, "Acid Diode" },
+        { ag::filterTypeNames, ag::filterFormantVowel, "Formant Vowel" },
+        { ag::warpNames, ag::warpFmNoise, "FM from Noise" },
+        { ag::warpNames, ag::warpRectify, "Rectify" },
+    };
+    for (const auto& e : entries)
+        EXPECT_EQ (e.list[e.number], e.name) << e.name;
 }
 
 //==============================================================================

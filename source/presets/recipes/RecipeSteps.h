@@ -4,6 +4,7 @@
 // form (no auxiliary source, linear curve), and names for wavetable families, oscillators and
 // factory samples, so a recipe reads like the sound it makes.
 
+#include "../../engine/ChoiceTypes.h"
 #include "../FactoryPresets.h"
 #include "../FactoryRecipes.h"
 
