@@ -6,6 +6,7 @@
 // initialisation across files is unspecified.
 
 #include "../engine/ChoiceTypes.h"
+#include "../engine/ModSources.h"
 
 #include <juce_core/juce_core.h>
 
@@ -57,12 +58,8 @@ inline constexpr std::array<const char*, kNumWavetableFamilies> wavetableFamilyN
 // oscillator's own loaded sample into a wavetable (index kNumFactoryWavetables).
 extern const juce::StringArray wavetableNames;
 
-// Named in modulation-source order: 0 None, 1-4 envelopes, 5-14 LFOs, 15-22 macros, 23 Velocity,
-// 24 Note, 25 Mod Wheel, 26 Aftertouch, 27 Pitch Bend, 28 Random, 29-31 oscillators, 32-33 filters,
-// 34-36 the sequencer's lanes.
+// Named in the order of `ModSources`, one entry per source.
 extern const juce::StringArray modSourceNames;
-
-constexpr int kNumModSources = 37;
 
 // The two computed lists above are made by these, once, during static initialisation.
 juce::StringArray buildWavetableNames();

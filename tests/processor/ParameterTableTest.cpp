@@ -1,4 +1,5 @@
 #include "processor/ParameterTable.h"
+#include "engine/ModSources.h"
 #include "engine/Warp.h"
 #include "processor/ChoiceNames.h"
 
@@ -456,9 +457,9 @@ TEST (ParameterTable, NamesLabelsAndGroups)
 TEST (ParameterTable, BipolarModSources)
 {
     for (int source : { 5, 9, 14, 24, 27, 29, 31, 33 })
-        EXPECT_TRUE (ag::isBipolarModSource (source)) << source;
+        EXPECT_TRUE (ag::ModSources::isBipolar (source)) << source;
     for (int source : { 0, 1, 4, 15, 22, 23, 25, 26, 28, 34, 35, 36, 37, -1, -5 })
-        EXPECT_FALSE (ag::isBipolarModSource (source)) << source;
+        EXPECT_FALSE (ag::ModSources::isBipolar (source)) << source;
 }
 
 TEST (ParameterTableChoiceNames, ComputedListsAndSizes)
