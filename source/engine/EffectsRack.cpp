@@ -176,7 +176,8 @@ void EffectsRack::processModule (int type, float* left, float* right, int numSam
     if (mailState.load (std::memory_order_relaxed) == mailFull)
         adoptPendingImpulse();
 
-    (this->*moduleFunctions[type]) (left, right, numSamples, busParams, bpm);
+    const ModuleFunction function = moduleFunctions[type];
+    (this->*function) (left, right, numSamples, busParams, bpm);
 }
 
 } // namespace ag

@@ -4,6 +4,7 @@
 // own generator so a voice fed the same notes makes the same noise. The tone coefficient m and
 // the Wind band-pass are set once per sub-block; one call fills a stretch of samples.
 
+#include "ChoiceTypes.h"
 #include "Voice.h"
 #include "Xorshift.h"
 
@@ -11,8 +12,6 @@
 
 namespace ag
 {
-
-enum NoiseType : int { noiseWhite = 0, noisePink, noiseCrackle, noiseDigital, noiseWind };
 
 // numSamples noise samples of `type` at `tone` 0..1 into out; m = 1 - exp (-2 pi 200 x 100^tone
 // / rate) is the tone filter's coefficient. The type is chosen once and the states stay in

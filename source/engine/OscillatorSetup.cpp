@@ -3,6 +3,7 @@
 // Wind filter and the two voice filters. Everything the per-sample loop needs is resolved here,
 // so the loop itself does no search, lookup or transcendental beyond the warps' own.
 
+#include "ChoiceTypes.h"
 #include "Engine.h"
 
 #include "OscillatorMath.h"
@@ -18,7 +19,6 @@ namespace ag
 
 namespace
 {
-constexpr int modeWavetable = 0, modeSample = 1, modeMultisample = 2, modeGranular = 3, modeSpectral = 4;
 constexpr int userTable = 128;
 
 // The band-limit level whose highest harmonic (1024 >> level) stays below h.
@@ -33,7 +33,7 @@ int bandLimitLevel (double h) noexcept
 const Wavetable* resolveTable (int mode, int tableChoice, const SampleSlot* sound) noexcept
 {
     const Wavetable* t = nullptr;
-    if (mode == modeSpectral)
+    if (mode == oscSpectral)
         t = sound != nullptr ? sound->spectralTable.get() : nullptr;
     else if (tableChoice >= userTable)
         t = sound != nullptr ? sound->wavetable.get() : nullptr;
@@ -85,7 +85,7 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
 
         int frames = sound->audio.getNumSamples();
         int regionOffset = -1;
-        if (mode == modeMultisample)
+        if (mode == oscMultisample)
         {
             const int velocity = std::clamp ((int) std::lround (voice.velocity * 127.0f), 0, 127);
             osc.region = sound->findRegion (voice.note, velocity);
@@ -99,7 +99,7 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
         }
         else
         {
-            const int sliceChoice = mode == modeSample ? (int) raw[base + slot::oscSSlices] : 0;
+            const int sliceChoice = mode == oscSample ? (int) raw[base + slot::oscSSlices] : 0;
             chooseSampleRange (sliceChoice, sound->slices.data(), (int) sound->slices.size(), frames, voice.note,
                                raw[base + slot::oscPos], osc.start, osc.end);
         }
@@ -145,7 +145,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         if (! osc.sounding)
             continue;
 
-        const int mode = std::clamp ((int) p[oscMode], 0, 4);
+        const int mode = std::clamp ((int) p[oscMode], 0, oscModeCount - 1);
         osc.mode = mode;
         osc.warp1 = (int) p[oscW1Type];
         osc.warp2 = (int) p[oscW2Type];
@@ -156,14 +156,14 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         const double f = 440.0 * std::exp2 ((x - 69.0) / 12.0);
         const float det = p[oscDet];
 
-        if (mode == modeWavetable || mode == modeSpectral)
+        if (mode == oscWavetable || mode == oscSpectral)
         {
             const int count = std::clamp ((int) p[oscUni], 1, 8);
             osc.unisonCount = count;
 
             const double h = 0.45 * rate / std::max (f * (1.0 + 0.03 * det), 1.0);
             int level = bandLimitLevel (h);
-            if (mode == modeSpectral)
+            if (mode == oscSpectral)
             {
                 const int fewer = (int) std::nearbyint ((1.0f - std::clamp (p[oscPartials], 0.0f, 1.0f)) * 7.0f);
                 level = std::max (level, fewer);
@@ -220,8 +220,8 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
             osc.morph = morph;
 
             const int frames = sound != nullptr ? sound->audio.getNumSamples() : 0;
-            const bool attack = mode == modeSpectral && frames >= 1 && sound->audio.getNumChannels() > 0
-                                && osc.transientRemaining > 0 && p[oscTransient] > 0.001f;
+            const bool attack = mode == oscSpectral && frames >= 1 && sound->audio.getNumChannels() > 0 &&
+                                osc.transientRemaining > 0 && p[oscTransient] > 0.001f;
             osc.transientGain = attack ? p[oscTransient] * 1.5f : 0.0f;
             if (attack)
             {
@@ -238,7 +238,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         const juce::AudioBuffer<float>* audio = nullptr;
         if (sound != nullptr)
         {
-            if (mode == modeMultisample)
+            if (mode == oscMultisample)
                 audio = osc.region != nullptr ? osc.region->audio.get() : nullptr;
             else
                 audio = &sound->audio;
@@ -250,7 +250,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         osc.channelL = audio->getReadPointer (0);
         osc.channelR = audio->getReadPointer (audio->getNumChannels() > 1 ? 1 : 0);
 
-        if (mode == modeMultisample)
+        if (mode == oscMultisample)
         {
             const auto& region = *osc.region;
             osc.increment = std::exp2 ((x - region.keyCenter + region.tuneCents / 100.0) / 12.0) * region.sampleRate
@@ -262,15 +262,15 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         }
         else
         {
-            const bool sliced = mode == modeSample && (int) p[oscSSlices] >= 1;
+            const bool sliced = mode == oscSample && (int) p[oscSSlices] >= 1;
             // Key tracking is relative to note 60; the oscillator's own offsets and the bends always apply.
             const double semis = (p[oscSKey] > 0.5f && ! sliced) ? x - 60.0 : x - voice.pitch;
             osc.increment = std::exp2 (semis / 12.0) * sound->sampleRate / rate;
-            if (mode == modeSample)
+            if (mode == oscSample)
                 osc.increment *= p[oscSRate];
             osc.sampleGain = 1.0f;
 
-            if (mode == modeSample)
+            if (mode == oscSample)
             {
                 osc.looping = p[oscSLoop] > 0.5f && ! sliced;
                 const int a = (int) ((float) (frames - 1) * std::clamp (p[oscSLStart], 0.0f, 1.0f));
@@ -312,7 +312,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
     else
         voice.noiseGainL = voice.noiseGainR = 0.0f;
 
-    if ((int) noise[noiseType] == 4)
+    if ((int) noise[noiseType] == noiseWind)
     {
         // The wind breathes at the speed of the first global LFO.
         const double sweep = std::sin (6.28 * lfos[0].phase);

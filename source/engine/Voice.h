@@ -74,7 +74,7 @@ struct OscillatorState
     // Resolved once per sub-block by the setup, so the per-sample code neither searches nor
     // looks anything up.
     bool sounding = false;
-    int mode = 0;
+    int mode = 0; // `OscMode`
     int warp1 = 0, warp2 = 0;
     float warpAmount1 = 0.0f, warpAmount2 = 0.0f;
     const float* frameA = nullptr; // the level read in frame f0

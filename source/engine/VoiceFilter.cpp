@@ -1,5 +1,6 @@
 #include "VoiceFilter.h"
 
+#include "ChoiceTypes.h"
 #include "ParameterSnapshot.h"
 #include "SoftClip.h"
 
@@ -115,7 +116,7 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     enabled = params[filterOn] > 0.5f;
 
-    const int t = std::clamp ((int) params[filterType], 0, 15);
+    const int t = std::clamp ((int) params[filterType], 0, filterTypeCount - 1);
     if (t != type)
     {
         reset();
@@ -143,14 +144,14 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     switch (type)
     {
-        case 7:
-        case 8:
-        case 9:
+        case filterCombPlus:
+        case filterCombMinus:
+        case filterCombFlange:
             combDelay = sampleRate / fc;
             combAmount = res * 0.97f;
             break;
 
-        case 10:
+        case filterDjSweep:
         {
             const float pos = std::log (std::max (cutoff, 1e-3f) / 20.0f) / std::log (1000.0f);
             if (pos < 0.47f)
@@ -174,8 +175,8 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
             break;
         }
 
-        case 11:
-        case 12:
+        case filterVintageLadder:
+        case filterAcidDiode:
         {
             const float fcl = std::clamp (fc, 10.0f, 0.45f * sampleRate);
             const float g = 1.0f - std::exp (-2.0f * pi * fcl / sampleRate);
@@ -187,7 +188,7 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
             break;
         }
 
-        case 15:
+        case filterFormantVowel:
         {
             const float pos = std::clamp (std::log (fc / 20.0f) / std::log (1000.0f), 0.0f, 0.999f);
             const float x = 4.0f * pos;
@@ -204,9 +205,9 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
             break;
         }
 
-        default: // 0..6, 13, 14
+        default: // the state-variable types, the Screamer and the Warm SVF
         {
-            const float second = (type == 1 || type == 3) ? res * 0.5f : res;
+            const float second = (type == filterLow24 || type == filterHigh24) ? res * 0.5f : res;
             svf[0].set (fc, res, sampleRate);
             svf[2].set (fc, res, sampleRate);
             svf[1].set (fc, second, sampleRate);
@@ -437,7 +438,7 @@ void drivePass (const float* in, float* out, int n, float pre, float post) noexc
 // `output` the last sample's (L + R) / 2 before the gains. Only the stage carries state from one
 // sample to the next, and its chain of latencies sets the pace; so the drive and the mix are
 // passes of their own, which the compiler vectorises, and the stage's loop holds nothing else.
-// Every sample sees the same operations in the same order as in `process`. Straight-line
+// Straight-line
 // vectorising is off here: it packs the two states of a stage into one register and puts a
 // shuffle on the very chain that sets the pace (about 15 % slower on the state-variable types).
 #if defined(__clang__)
@@ -491,136 +492,35 @@ void runType (VoiceFilter& f, float* left, float* right, int numSamples) noexcep
 {
     switch (f.type)
     {
-        case 0: runBlock<Low12, driven> (f, left, right, numSamples); break;
-        case 1: runBlock<Low24, driven> (f, left, right, numSamples); break;
-        case 2: runBlock<High12, driven> (f, left, right, numSamples); break;
-        case 3: runBlock<High24, driven> (f, left, right, numSamples); break;
-        case 4: runBlock<Band, driven> (f, left, right, numSamples); break;
-        case 5: runBlock<Notch, driven> (f, left, right, numSamples); break;
-        case 6: runBlock<Peak, driven> (f, left, right, numSamples); break;
-        case 7: runBlock<CombPair<0>, driven> (f, left, right, numSamples); break;
-        case 8: runBlock<CombPair<1>, driven> (f, left, right, numSamples); break;
-        case 9: runBlock<CombPair<2>, driven> (f, left, right, numSamples); break;
-        case 10:
+        case filterLow12: runBlock<Low12, driven> (f, left, right, numSamples); break;
+        case filterLow24: runBlock<Low24, driven> (f, left, right, numSamples); break;
+        case filterHigh12: runBlock<High12, driven> (f, left, right, numSamples); break;
+        case filterHigh24: runBlock<High24, driven> (f, left, right, numSamples); break;
+        case filterBand: runBlock<Band, driven> (f, left, right, numSamples); break;
+        case filterNotch: runBlock<Notch, driven> (f, left, right, numSamples); break;
+        case filterPeak: runBlock<Peak, driven> (f, left, right, numSamples); break;
+        case filterCombPlus: runBlock<CombPair<0>, driven> (f, left, right, numSamples); break;
+        case filterCombMinus: runBlock<CombPair<1>, driven> (f, left, right, numSamples); break;
+        case filterCombFlange: runBlock<CombPair<2>, driven> (f, left, right, numSamples); break;
+        case filterDjSweep:
             if (f.combAmount > 0.5f)
                 runBlock<DjSweep<true>, driven> (f, left, right, numSamples);
             else
                 runBlock<DjSweep<false>, driven> (f, left, right, numSamples);
             break;
-        case 11: runBlock<LadderPair<false>, driven> (f, left, right, numSamples); break;
-        case 12: runBlock<LadderPair<true>, driven> (f, left, right, numSamples); break;
-        case 13: runBlock<Screamer, driven> (f, left, right, numSamples); break;
-        case 14: runBlock<WarmSvf, driven> (f, left, right, numSamples); break;
+        case filterVintageLadder: runBlock<LadderPair<false>, driven> (f, left, right, numSamples); break;
+        case filterAcidDiode: runBlock<LadderPair<true>, driven> (f, left, right, numSamples); break;
+        case filterScreamer: runBlock<Screamer, driven> (f, left, right, numSamples); break;
+        case filterWarmSvf: runBlock<WarmSvf, driven> (f, left, right, numSamples); break;
         default: runBlock<Formant, driven> (f, left, right, numSamples); break;
     }
 }
 } // namespace
 
-// One sample straight on the members. Both channels go through each case side by side: their
-// chains are independent, so the processor overlaps them instead of waiting out one channel's
-// latency before the other starts. The block path's stages above compute the same, operation for
-// operation.
+// One sample is a block of one: the same stages, so the two paths cannot drift apart.
 void VoiceFilter::process (float& left, float& right) noexcept
 {
-    if (! enabled)
-        return;
-
-    float vl = left, vr = right;
-
-    if (! bypass)
-    {
-        float dl = vl, dr = vr;
-        if (driven)
-        {
-            dl = softClip (drivePre * vl) / drivePost;
-            dr = softClip (drivePre * vr) / drivePost;
-        }
-
-        auto& al = svf[0];
-        auto& bl = svf[1];
-        auto& ar = svf[2];
-        auto& br = svf[3];
-        float yl, yr;
-
-        switch (type)
-        {
-            case 0:
-                yl = al.tick (dl).low;
-                yr = ar.tick (dr).low;
-                break;
-            case 1:
-                yl = bl.tick (al.tick (dl).low).low;
-                yr = br.tick (ar.tick (dr).low).low;
-                break;
-            case 2:
-                yl = al.tick (dl).high;
-                yr = ar.tick (dr).high;
-                break;
-            case 3:
-                yl = bl.tick (al.tick (dl).high).high;
-                yr = br.tick (ar.tick (dr).high).high;
-                break;
-            case 4:
-                yl = al.tick (dl).band;
-                yr = ar.tick (dr).band;
-                break;
-            case 5:
-                yl = dl - al.k * al.tick (dl).band;
-                yr = dr - ar.k * ar.tick (dr).band;
-                break;
-            case 6:
-                yl = dl + 2.0f * al.tick (dl).band;
-                yr = dr + 2.0f * ar.tick (dr).band;
-                break;
-            case 7:
-                yl = combTick<0> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
-                yr = combTick<0> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
-                break;
-            case 8:
-                yl = combTick<1> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
-                yr = combTick<1> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
-                break;
-            case 9:
-                yl = combTick<2> (combs[0].line, combs[0].writeIndex, dl, combDelay, combAmount);
-                yr = combTick<2> (combs[1].line, combs[1].writeIndex, dr, combDelay, combAmount);
-                break;
-            case 10:
-            {
-                const auto outL = al.tick (dl);
-                const auto outR = ar.tick (dr);
-                yl = combAmount > 0.5f ? outL.high : outL.low;
-                yr = combAmount > 0.5f ? outR.high : outR.low;
-                break;
-            }
-            case 11:
-                yl = ladders[0].tick<false> (dl);
-                yr = ladders[1].tick<false> (dr);
-                break;
-            case 12:
-                yl = ladders[0].tick<true> (1.3f * dl);
-                yr = ladders[1].tick<true> (1.3f * dr);
-                break;
-            case 13:
-                yl = screamerTick (al, dl);
-                yr = screamerTick (ar, dr);
-                break;
-            case 14:
-                yl = al.tick (softClip (1.4f * dl)).low;
-                yr = ar.tick (softClip (1.4f * dr)).low;
-                break;
-            default:
-                yl = (svf[4].tick (dl).band + 0.7f * svf[5].tick (dl).band) * 1.5f;
-                yr = (svf[6].tick (dr).band + 0.7f * svf[7].tick (dr).band) * 1.5f;
-                break;
-        }
-
-        vl += (yl - vl) * mix;
-        vr += (yr - vr) * mix;
-    }
-
-    output = (vl + vr) * 0.5f;
-    left = vl * gainL;
-    right = vr * gainR;
+    processBlock (&left, &right, 1);
 }
 
 void VoiceFilter::processBlock (float* left, float* right, int numSamples) noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-// One voice's stereo filter with sixteen types: state-variable low/high/band/notch/peak, three
+// One voice's stereo filter with sixteen types (`FilterType`): state-variable low/high/band/notch/peak, three
 // combs, the DJ sweep, two ladders, two saturating state-variable models and a two-formant vowel.
 //
 // Rules of use: `setup` once per sub-block (all tan/exp/log/pow happen there), then
@@ -129,13 +129,14 @@ struct VoiceFilter
     // env2 the level of envelope 2 after this sub-block's tick.
     void setup (const float* params, float pitch, float env2, float sampleRate) noexcept;
 
-    // One stereo sample in place. A disabled filter passes its input untouched.
+    // One stereo sample in place: `processBlock` over one sample. A disabled filter passes its
+    // input untouched.
     void process (float& left, float& right) noexcept;
 
     // numSamples stereo samples in place (1..32, within one sub-block; `left` and `right` are two
-    // separate buffers), leaving samples, states and `output` bit for bit as that many calls of
-    // `process` would. The type and flags are chosen once per call and each type runs a loop of
-    // its own with its states in locals: the cheaper way through a sub-block.
+    // separate buffers), leaving samples, states and `output` bit for bit as any split of the
+    // same samples into shorter calls would. The type and flags are chosen once per call and each
+    // type runs a loop of its own with its states in locals: the cheaper way through a sub-block.
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
     // Zeroes every state; coefficients, type and settings stay.

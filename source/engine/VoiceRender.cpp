@@ -4,6 +4,7 @@
 // before the next one starts, which keeps every loop short and tight; the sums are taken in the
 // same order as sample by sample, so the result does not depend on the block length.
 
+#include "ChoiceTypes.h"
 #include "Engine.h"
 
 #include "Grain.h"
@@ -41,18 +42,18 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     const float* p = voice.params + slot::oscBase (index);
     float l = 0.0f, r = 0.0f;
 
-    if (osc.mode == 0 || osc.mode == 4)
+    if (osc.mode == oscWavetable || osc.mode == oscSpectral)
     {
         renderWavetableBlock (osc, w1, w2, outs, noise, &left, &right, 1);
         return;
     }
-    if (osc.frames >= 2 && (osc.mode != 2 || osc.region != nullptr))
+    if (osc.frames >= 2 && (osc.mode != oscMultisample || osc.region != nullptr))
     {
         const float* ca = osc.channelL;
         const float* cb = osc.channelR;
         const int frames = osc.frames;
 
-        if (osc.mode == 3)
+        if (osc.mode == oscGranular)
         {
             GrainSettings s { p[slot::oscGDens], p[slot::oscPos], p[slot::oscGSpray], p[slot::oscGRev],
                               p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
@@ -284,7 +285,7 @@ inline void routeBlock (MixBlock& mix, const float* left, const float* right, in
 inline bool readsOtherSources (int mode, int type) noexcept
 {
     const bool ring = type >= warpRingA && type <= warpRingC;
-    return mode == 3 ? ring : ring || (type >= warpFmA && type <= warpFmNoise);
+    return mode == oscGranular ? ring : ring || (type >= warpFmA && type <= warpFmNoise);
 }
 } // namespace
 
@@ -393,9 +394,9 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
             auto& osc = voice.oscillators[k];
             if (! osc.sounding)
                 osc.lastOutput = 0.0f;
-            else if (osc.mode == 0 || osc.mode == 4)
+            else if (osc.mode == oscWavetable || osc.mode == oscSpectral)
                 renderWavetableBlock (osc, prepared[k].warp1, prepared[k].warp2, noOutputs, 0.0f, oscL[k], oscR[k], n);
-            else if (osc.mode == 3 && osc.frames >= 2)
+            else if (osc.mode == oscGranular && osc.frames >= 2)
                 renderGranularBlock (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
             else
                 for (int s = 0; s < n; ++s)

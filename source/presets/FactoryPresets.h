@@ -5,6 +5,8 @@
 
 #include "PresetBuilder.h"
 
+#include "../engine/ModSources.h"
+
 #include <functional>
 #include <vector>
 
@@ -26,9 +28,19 @@ void addFactoryPreset (std::vector<FactoryPreset>& list, const char* name, int c
                        std::function<void (PresetBuilder&)> recipe);
 
 // The recipe vocabulary.
-constexpr int modEnvSource() noexcept { return 3; }
-constexpr int lfoSource (int n) noexcept { return n + 4; }
-constexpr int macroSource (int n) noexcept { return n + 14; }
+// Envelope 3, the one the recipes modulate with; LFO n and macro n count from 1.
+constexpr int modEnvSource() noexcept
+{
+    return ModSources::env1 + 2;
+}
+constexpr int lfoSource (int n) noexcept
+{
+    return ModSources::lfo1 + n - 1;
+}
+constexpr int macroSource (int n) noexcept
+{
+    return ModSources::macro1 + n - 1;
+}
 constexpr float wavetableIndex (int family, int variant) noexcept { return (float) (family * 8 + variant - 1); }
 
 } // namespace ag

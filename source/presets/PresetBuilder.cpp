@@ -1,5 +1,6 @@
 #include "PresetBuilder.h"
 
+#include "../engine/ChoiceTypes.h"
 #include "../processor/ParameterTable.h"
 
 namespace ag
@@ -21,7 +22,7 @@ void PresetBuilder::setCommonMasterAndNoise()
     set ("fxM_dist_mix", 0.0f);
     set ("noise_on", 1.0f);
     set ("noise_level", 0.0f);
-    set ("noise_type", 1.0f);
+    set ("noise_type", (float) noisePink);
 }
 
 void PresetBuilder::addMacroRoutes()

@@ -1,6 +1,7 @@
 #include "PromptParser.h"
 
 #include "TextCase.h"
+#include "../engine/ChoiceTypes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -55,7 +56,8 @@ const PromptTraitWord promptTraitWords[83] = {
 const char* const promptBoostWords[6] = { "very", "super", "really", "extra", "ultra", "massive" };
 const char* const promptSoftenWords[5] = { "slightly", "bit", "little", "subtle", "somewhat" };
 const int surpriseOscBSemitones[8] = { 0, 0, 7, 12, -12, 5, 3, 7 };
-const int surpriseFilterTypes[8] = { 0, 1, 1, 11, 12, 14, 4, 15 };
+const int surpriseFilterTypes[8] = { filterLow12,     filterLow24,   filterLow24, filterVintageLadder,
+                                     filterAcidDiode, filterWarmSvf, filterBand,  filterFormantVowel };
 
 namespace
 {

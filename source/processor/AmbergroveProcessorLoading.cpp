@@ -6,6 +6,7 @@
 #include "AmbergroveProcessor.h"
 
 #include "../engine/AudioFileReader.h"
+#include "../engine/ChoiceTypes.h"
 #include "../engine/FactorySamples.h"
 #include "../engine/SfzReader.h"
 
@@ -64,26 +65,26 @@ juce::String AmbergroveProcessor::importIntoOscC (const juce::File& file)
 
     if (isSfz (file))
     {
-        setParameterValue ("oC_mode", 2.0f); // Multisample
+        setParameterValue ("oC_mode", (float) ag::oscMultisample);
         return "Loaded multisample '" + file.getFileNameWithoutExtension() + "' into Osc C (Multisample mode).";
     }
 
     const auto slot = sampleSlots[2];
     if (slot->isWavetableShaped())
     {
-        setParameterValue ("oC_mode", 0.0f);    // Wavetable
+        setParameterValue ("oC_mode", (float) ag::oscWavetable);
         setParameterValue ("oC_table", 128.0f); // the oscillator's own sample
         return "Loaded '" + slot->name + "' as a wavetable into Osc C. Turn POSITION to morph through it.";
     }
 
     if (slot->audio.getNumSamples() / slot->sampleRate < 2.5)
     {
-        setParameterValue ("oC_mode", 1.0f); // Sample
+        setParameterValue ("oC_mode", (float) ag::oscSample);
         setParameterValue ("oC_sloop", 0.0f);
         return "Loaded '" + slot->name + "' into Osc C as a playable sample. Play keys to pitch it.";
     }
 
-    setParameterValue ("oC_mode", 3.0f); // Granular
+    setParameterValue ("oC_mode", (float) ag::oscGranular);
     return "Loaded '" + slot->name + "' into Osc C as a granular texture. Hold a note and turn POSITION.";
 }
 

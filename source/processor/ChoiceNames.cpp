@@ -65,7 +65,7 @@ juce::StringArray buildWavetableNames()
 juce::StringArray buildModSourceNames()
 {
     juce::StringArray names;
-    names.ensureStorageAllocated (kNumModSources);
+    names.ensureStorageAllocated (ModSources::count);
 
     names.add ("None");
     names.add ("Env 1 (Amp)");
@@ -80,7 +80,7 @@ juce::StringArray buildModSourceNames()
                               "Osc B", "Osc C", "Filter 1", "Filter 2", "Seq Mod A", "Seq Mod B", "Seq Velocity" })
         names.add (name);
 
-    jassert (names.size() == kNumModSources);
+    jassert (names.size() == ModSources::count);
     return names;
 }
 

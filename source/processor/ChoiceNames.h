@@ -5,6 +5,9 @@
 // any thread may read them. Do not read them from another file's static initialisers: the order of
 // initialisation across files is unspecified.
 
+#include "../engine/ChoiceTypes.h"
+#include "../engine/ModSources.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -12,15 +15,15 @@
 namespace ag
 {
 
-extern const juce::StringArray oscModeNames;
+extern const juce::StringArray oscModeNames; // in `OscMode` order
 extern const juce::StringArray filterRouteNames;
 extern const juce::StringArray busNames;
-extern const juce::StringArray warpNames;
+extern const juce::StringArray warpNames; // in `WarpType` order
 extern const juce::StringArray sliceModeNames;
 extern const juce::StringArray subShapeNames;
 extern const juce::StringArray subOctaveNames;
-extern const juce::StringArray noiseTypeNames;
-extern const juce::StringArray filterTypeNames;
+extern const juce::StringArray noiseTypeNames;  // in `NoiseType` order
+extern const juce::StringArray filterTypeNames; // in `FilterType` order
 extern const juce::StringArray lfoShapeNames;
 extern const juce::StringArray lfoDivisionNames;
 extern const juce::StringArray lfoModeNames;
@@ -55,12 +58,8 @@ inline constexpr std::array<const char*, kNumWavetableFamilies> wavetableFamilyN
 // oscillator's own loaded sample into a wavetable (index kNumFactoryWavetables).
 extern const juce::StringArray wavetableNames;
 
-// Named in modulation-source order: 0 None, 1-4 envelopes, 5-14 LFOs, 15-22 macros, 23 Velocity,
-// 24 Note, 25 Mod Wheel, 26 Aftertouch, 27 Pitch Bend, 28 Random, 29-31 oscillators, 32-33 filters,
-// 34-36 the sequencer's lanes.
+// Named in the order of `ModSources`, one entry per source.
 extern const juce::StringArray modSourceNames;
-
-constexpr int kNumModSources = 37;
 
 // The two computed lists above are made by these, once, during static initialisation.
 juce::StringArray buildWavetableNames();

@@ -104,13 +104,6 @@ const ParameterTable& getParameterTable()
     return *table;
 }
 
-bool isBipolarModSource (int source) noexcept
-{
-    return (source >= 5 && source <= 14)     // LFO 1-10
-           || source == 24 || source == 27   // Note, Pitch Bend
-           || (source >= 29 && source <= 33); // Osc A-C, Filter 1-2
-}
-
 //==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const ParameterTable& table)
 {

@@ -89,9 +89,6 @@ const ParameterTable& getParameterTable();
 
 std::unique_ptr<ParameterTable> buildParameterTable();
 
-// LFOs, Note, Pitch Bend, oscillators and filters swing both ways; every other source is 0..1.
-bool isBipolarModSource (int source) noexcept;
-
 // One framework parameter per entry, in table order, version hint 1.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const ParameterTable& table);
 

@@ -3,6 +3,7 @@
 
 #include "EngineTestSupport.h"
 
+#include "engine/ChoiceTypes.h"
 #include "support/AllocationCounter.h"
 
 using namespace ag;
@@ -72,9 +73,21 @@ TEST (EngineAllocation, RenderNeverAllocates)
     }
 
     // Every source busy: a sample, a granular cloud and a multisample, sub and noise.
-    s.set ("oA_mode", 1.0f).set ("oA_sslices", 3.0f).set ("oB_on", 1.0f).set ("oB_mode", 3.0f).set ("oB_uni", 8.0f);
-    s.set ("oC_on", 1.0f).set ("oC_mode", 2.0f).set ("oC_w1type", 9.0f).set ("oC_w1amt", 0.5f).set ("oB_w2type", 17.0f);
-    s.set ("sub_on", 1.0f).set ("noise_on", 1.0f).set ("noise_type", 4.0f).set ("f2_on", 1.0f).set ("f_routing", 1.0f);
+    s.set ("oA_mode", (float) ag::oscSample)
+        .set ("oA_sslices", 3.0f)
+        .set ("oB_on", 1.0f)
+        .set ("oB_mode", (float) ag::oscGranular)
+        .set ("oB_uni", 8.0f);
+    s.set ("oC_on", 1.0f)
+        .set ("oC_mode", (float) ag::oscMultisample)
+        .set ("oC_w1type", 9.0f)
+        .set ("oC_w1amt", 0.5f)
+        .set ("oB_w2type", 17.0f);
+    s.set ("sub_on", 1.0f)
+        .set ("noise_on", 1.0f)
+        .set ("noise_type", (float) ag::noiseWind)
+        .set ("f2_on", 1.0f)
+        .set ("f_routing", 1.0f);
 
     PatternData pattern;
     pattern.setDefaults();

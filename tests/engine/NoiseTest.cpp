@@ -2,6 +2,7 @@
 
 #include "VoiceRenderTestSupport.h"
 
+#include "engine/ChoiceTypes.h"
 #include "engine/Noise.h"
 
 using namespace ag;
@@ -89,7 +90,10 @@ TEST (Noise, FmFromNoiseRunsTheGeneratorWithoutMixingIt)
     const auto render = [] (float fmAmount, float noiseOn, float noiseLevel) {
         auto s = plainOscillatorPatch();
         s.set ("oA_w1type", 12.0f).set ("oA_w1amt", fmAmount);
-        s.set ("noise_on", noiseOn).set ("noise_level", noiseLevel).set ("noise_type", 2.0f).set ("noise_route", 3.0f);
+        s.set ("noise_on", noiseOn)
+            .set ("noise_level", noiseLevel)
+            .set ("noise_type", (float) ag::noiseCrackle)
+            .set ("noise_route", 3.0f);
         Engine engine;
         engine.prepare (48000.0, 512);
         return renderEvents (engine, s, 9600, { { 0, on (60) } });
@@ -110,7 +114,11 @@ TEST (Noise, FmFromNoiseRunsTheGeneratorWithoutMixingIt)
 TEST (Noise, WindIsABoundedBandPass)
 {
     auto s = plainOscillatorPatch();
-    s.set ("oA_on", 0.0f).set ("noise_on", 1.0f).set ("noise_type", 4.0f).set ("noise_level", 1.0f).set ("noise_route", 3.0f);
+    s.set ("oA_on", 0.0f)
+        .set ("noise_on", 1.0f)
+        .set ("noise_type", (float) ag::noiseWind)
+        .set ("noise_level", 1.0f)
+        .set ("noise_route", 3.0f);
     Engine engine;
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 48000, { { 0, on (60) } });

@@ -3,6 +3,7 @@
 
 #include "VoiceRenderTestSupport.h"
 
+#include "engine/ChoiceTypes.h"
 #include "engine/Warp.h"
 #include "engine/Wavetable.h"
 #include "engine/WavetableBank.h"
@@ -176,9 +177,9 @@ TEST (Oscillator, SmoothChoosesBetweenBlendAndNearestFrame)
 TEST (Oscillator, SpectralWithoutASamplePlaysFactoryTableZero)
 {
     auto spectral = plainOscillatorPatch();
-    spectral.set ("oA_mode", 4.0f).set ("oA_pos", 0.3f);
+    spectral.set ("oA_mode", (float) ag::oscSpectral).set ("oA_pos", 0.3f);
     auto wavetable = plainOscillatorPatch();
-    wavetable.set ("oA_mode", 0.0f).set ("oA_table", 0.0f).set ("oA_pos", 0.3f);
+    wavetable.set ("oA_mode", (float) ag::oscWavetable).set ("oA_table", 0.0f).set ("oA_pos", 0.3f);
     Engine a, b;
     a.prepare (48000.0, 512);
     b.prepare (48000.0, 512);

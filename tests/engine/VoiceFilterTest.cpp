@@ -1,6 +1,7 @@
+#include "engine/VoiceFilter.h"
+#include "engine/ChoiceTypes.h"
 #include "engine/ParameterSnapshot.h"
 #include "engine/SoftClip.h"
-#include "engine/VoiceFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,11 @@ TEST (SoftClip, IsOddMonotonicAndBounded)
 TEST (VoiceFilter, StateVariableResonanceAndStages)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (1, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterLow24, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
     EXPECT_NEAR (filter.svf[0].k, 0.02f, 1e-6f) << "Low 24, first stage";
     EXPECT_NEAR (filter.svf[1].k, 1.01f, 1e-6f) << "Low 24, second stage at half resonance";
 
-    filter.setup (FilterParams (0, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterLow12, 1000.0f, 1.0f).data(), 60.0f, 0.0f, rate);
     EXPECT_NEAR (filter.svf[1].k, 0.02f, 1e-6f) << "other types keep full resonance in stage 2";
 }
 
@@ -106,14 +107,14 @@ TEST (VoiceFilter, ResponsesAtTheCutoff)
         float tolerance;
         const char* what;
     } cases[] = {
-        { 0, 1000.0f, 0.5f, 0.02f, "Low 12 is -6 dB at its cutoff" },
-        { 0, 100.0f, 1.0f, 0.02f, "Low 12 passes the lows" },
-        { 0, 10000.0f, 0.01f, 0.02f, "Low 12 rejects two decades up" },
-        { 2, 1000.0f, 0.5f, 0.02f, "High 12 is -6 dB at its cutoff" },
-        { 2, 10000.0f, 1.0f, 0.02f, "High 12 passes the highs" },
-        { 1, 1000.0f, 0.25f, 0.02f, "Low 24: two stages at the cutoff" },
-        { 5, 1000.0f, 0.0f, 0.02f, "Notch removes its centre" },
-        { 6, 1000.0f, 2.0f, 0.05f, "Peak doubles its centre (d + 2 band at k = 2)" },
+        { ag::filterLow12, 1000.0f, 0.5f, 0.02f, "Low 12 is -6 dB at its cutoff" },
+        { ag::filterLow12, 100.0f, 1.0f, 0.02f, "Low 12 passes the lows" },
+        { ag::filterLow12, 10000.0f, 0.01f, 0.02f, "Low 12 rejects two decades up" },
+        { ag::filterHigh12, 1000.0f, 0.5f, 0.02f, "High 12 is -6 dB at its cutoff" },
+        { ag::filterHigh12, 10000.0f, 1.0f, 0.02f, "High 12 passes the highs" },
+        { ag::filterLow24, 1000.0f, 0.25f, 0.02f, "Low 24: two stages at the cutoff" },
+        { ag::filterNotch, 1000.0f, 0.0f, 0.02f, "Notch removes its centre" },
+        { ag::filterPeak, 1000.0f, 2.0f, 0.05f, "Peak doubles its centre (d + 2 band at k = 2)" },
     };
 
     for (const auto& c : cases)
@@ -127,9 +128,10 @@ TEST (VoiceFilter, ResponsesAtTheCutoff)
 TEST (VoiceFilter, KeyFollowAndEnvelopeMoveTheCutoff)
 {
     ag::VoiceFilter tracked, envelope, plain;
-    plain.setup (FilterParams (0, 500.0f).data(), 72.0f, 0.0f, rate);
-    tracked.setup (FilterParams (0, 500.0f).with (ag::slot::filterKey, 1.0f).data(), 72.0f, 0.0f, rate);
-    envelope.setup (FilterParams (0, 500.0f).with (ag::slot::filterEnv, 1.0f / 7.0f).data(), 60.0f, 1.0f, rate);
+    plain.setup (FilterParams (ag::filterLow12, 500.0f).data(), 72.0f, 0.0f, rate);
+    tracked.setup (FilterParams (ag::filterLow12, 500.0f).with (ag::slot::filterKey, 1.0f).data(), 72.0f, 0.0f, rate);
+    envelope.setup (FilterParams (ag::filterLow12, 500.0f).with (ag::slot::filterEnv, 1.0f / 7.0f).data(), 60.0f, 1.0f,
+                    rate);
 
     ag::SvfCoefficients at1000;
     at1000.set (1000.0f, 0.0f, rate);
@@ -141,10 +143,10 @@ TEST (VoiceFilter, KeyFollowAndEnvelopeMoveTheCutoff)
 TEST (Comb, DelaysFollowTheCutoffAndClamp)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (7, 100.0f, 0.5f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterCombPlus, 100.0f, 0.5f).data(), 60.0f, 0.0f, rate);
     EXPECT_FLOAT_EQ (filter.combDelay, 480.0f);
     EXPECT_FLOAT_EQ (filter.combAmount, 0.5f * 0.97f);
-    filter.setup (FilterParams (7, 20.0f, 0.5f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterCombPlus, 20.0f, 0.5f).data(), 60.0f, 0.0f, rate);
     EXPECT_FLOAT_EQ (filter.combDelay, 2400.0f);
 
     EXPECT_EQ (firstEcho (480.0f), 480);
@@ -189,8 +191,9 @@ TEST (VoiceFilter, DjSweepCentreAndEnds)
 {
     ag::VoiceFilter filter;
     // pos 0.5 on the 20 Hz .. 20 kHz log scale: the dead zone passes the sound, drive included.
-    filter.setup (FilterParams (10, 20.0f * std::pow (1000.0f, 0.5f)).with (ag::slot::filterDrive, 1.0f).data(),
-                  60.0f, 0.0f, rate);
+    filter.setup (
+        FilterParams (ag::filterDjSweep, 20.0f * std::pow (1000.0f, 0.5f)).with (ag::slot::filterDrive, 1.0f).data(),
+        60.0f, 0.0f, rate);
     EXPECT_TRUE (filter.bypass);
     float l = 0.3f, r = -0.7f;
     filter.process (l, r);
@@ -198,12 +201,12 @@ TEST (VoiceFilter, DjSweepCentreAndEnds)
     EXPECT_NEAR (l, 0.3f, 1e-5f);
     EXPECT_NEAR (r, -0.7f, 1e-5f);
 
-    filter.setup (FilterParams (10, 20.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterDjSweep, 20.0f).data(), 60.0f, 0.0f, rate);
     EXPECT_FALSE (filter.bypass);
     EXPECT_EQ (filter.combAmount, 0.0f) << "low-pass half";
     EXPECT_LT (sineGain (filter, 1000.0f), 0.01f) << "closed at 20 Hz";
 
-    filter.setup (FilterParams (10, 20000.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterDjSweep, 20000.0f).data(), 60.0f, 0.0f, rate);
     EXPECT_EQ (filter.combAmount, 1.0f) << "high-pass half";
     EXPECT_LT (sineGain (filter, 1000.0f), 0.01f) << "high-pass at 20 kHz";
 }
@@ -211,7 +214,10 @@ TEST (VoiceFilter, DjSweepCentreAndEnds)
 TEST (VoiceFilter, MixZeroGivesTheUndrivenInput)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (11, 300.0f, 0.8f).with (ag::slot::filterDrive, 1.0f).with (ag::slot::filterMix, 0.0f).data(),
+    filter.setup (FilterParams (ag::filterVintageLadder, 300.0f, 0.8f)
+                      .with (ag::slot::filterDrive, 1.0f)
+                      .with (ag::slot::filterMix, 0.0f)
+                      .data(),
                   60.0f, 0.0f, rate);
     for (float v : { 0.9f, -0.4f, 0.05f })
     {
@@ -225,7 +231,7 @@ TEST (VoiceFilter, MixZeroGivesTheUndrivenInput)
 TEST (VoiceFilter, FormantRowsFollowTheCutoff)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (15, 20.0f, 0.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterFormantVowel, 20.0f, 0.0f).data(), 60.0f, 0.0f, rate);
     ag::SvfCoefficients row0a, row0b;
     row0a.set (800.0f, 0.75f, rate);
     row0b.set (1150.0f, 0.75f, rate);
@@ -235,7 +241,7 @@ TEST (VoiceFilter, FormantRowsFollowTheCutoff)
 
     // pos 0.815 sits 26 % of the way from row 3 (450, 800) to row 4 (325, 700).
     const float cutoff = 20.0f * std::pow (1000.0f, 0.815f);
-    filter.setup (FilterParams (15, cutoff, 0.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterFormantVowel, cutoff, 0.0f).data(), 60.0f, 0.0f, rate);
     ag::SvfCoefficients between;
     between.set (450.0f + (325.0f - 450.0f) * 0.26f, 0.75f, rate);
     EXPECT_NEAR (filter.svf[4].a1, between.a1, 1e-4f);
@@ -244,8 +250,9 @@ TEST (VoiceFilter, FormantRowsFollowTheCutoff)
 TEST (VoiceFilter, DisabledPassesInputWithoutPan)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (0, 200.0f).with (ag::slot::filterOn, 0.0f).with (ag::slot::filterPan, 1.0f).data(),
-                  60.0f, 0.0f, rate);
+    filter.setup (
+        FilterParams (ag::filterLow12, 200.0f).with (ag::slot::filterOn, 0.0f).with (ag::slot::filterPan, 1.0f).data(),
+        60.0f, 0.0f, rate);
     float l = 0.5f, r = 0.25f;
     filter.process (l, r);
     EXPECT_EQ (l, 0.5f);
@@ -255,10 +262,11 @@ TEST (VoiceFilter, DisabledPassesInputWithoutPan)
 TEST (VoiceFilter, PanLawIsUnityAtTheCentre)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (0, 20000.0f).with (ag::slot::filterLevel, 1.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterLow12, 20000.0f).with (ag::slot::filterLevel, 1.0f).data(), 60.0f, 0.0f,
+                  rate);
     EXPECT_NEAR (filter.gainL, 1.0f, 1e-4f);
     EXPECT_NEAR (filter.gainR, 1.0f, 1e-4f);
-    filter.setup (FilterParams (0, 20000.0f).with (ag::slot::filterPan, -1.0f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterLow12, 20000.0f).with (ag::slot::filterPan, -1.0f).data(), 60.0f, 0.0f, rate);
     EXPECT_NEAR (filter.gainL, 1.4142f, 1e-4f);
     EXPECT_NEAR (filter.gainR, 0.0f, 1e-4f);
 }
@@ -266,12 +274,12 @@ TEST (VoiceFilter, PanLawIsUnityAtTheCentre)
 TEST (VoiceFilter, TypeChangeAndNonFiniteStatesStartFromSilence)
 {
     ag::VoiceFilter filter;
-    filter.setup (FilterParams (0, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterLow12, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
     float l = 1.0f, r = 1.0f;
     filter.process (l, r);
     ASSERT_NE (filter.svf[0].ic2eq, 0.0f);
 
-    filter.setup (FilterParams (4, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterBand, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
     EXPECT_EQ (filter.svf[0].ic1eq, 0.0f);
     EXPECT_EQ (filter.svf[0].ic2eq, 0.0f);
 
@@ -279,7 +287,7 @@ TEST (VoiceFilter, TypeChangeAndNonFiniteStatesStartFromSilence)
     r = NAN;
     filter.process (l, r);
     ASSERT_TRUE (filter.hasNonFiniteState());
-    filter.setup (FilterParams (4, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
+    filter.setup (FilterParams (ag::filterBand, 500.0f, 0.9f).data(), 60.0f, 0.0f, rate);
     EXPECT_FALSE (filter.hasNonFiniteState()) << "the next sub-block starts clean";
     l = 0.5f;
     r = 0.5f;
@@ -292,7 +300,7 @@ TEST (VoiceFilter, EveryTypeStaysFiniteAndBoundedUnderExtremeSettings)
     std::mt19937 random (1234);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    for (int type = 0; type < 16; ++type)
+    for (int type = 0; type < ag::filterTypeCount; ++type)
     {
         for (int trial = 0; trial < 20; ++trial)
         {
@@ -401,7 +409,7 @@ TEST (VoiceFilter, BlocksMatchSamplesBitForBit)
     inputR[2100] = -3.0e38f;
     inputL[3000] = NAN;
 
-    for (int type = 0; type < 16; ++type)
+    for (int type = 0; type < ag::filterTypeCount; ++type)
     {
         for (const auto& setting : settings)
         {
@@ -431,7 +439,7 @@ TEST (VoiceFilter, BlocksMatchSamplesBitForBit)
             for (int start = 0; start < length; start += subBlock)
             {
                 if (setting.changeType && start == length / 2)
-                    params.with (filterType, (float) ((type + 5) % 16));
+                    params.with (filterType, (float) ((type + 5) % ag::filterTypeCount));
                 sawNonFiniteState = sawNonFiniteState || reference->hasNonFiniteState();
                 const float pitch = 40.0f + (float) (start % 640) / 16.0f, env2 = (float) (start % 96) / 96.0f;
                 reference->setup (params.data(), pitch, env2, rate);
@@ -461,7 +469,7 @@ TEST (VoiceFilter, BlocksMatchSamplesBitForBit)
 
             // The DJ sweep's dead zone holds no state, so the NaN is gone by the sub-block's end;
             // a comb keeps no NaN in its line (the lines are compared above all the same).
-            const int typeAtTheNaN = setting.changeType ? (type + 5) % 16 : type;
+            const int typeAtTheNaN = setting.changeType ? (type + 5) % ag::filterTypeCount : type;
             const bool comb = typeAtTheNaN >= 7 && typeAtTheNaN <= 9;
             if (! comb)
             {

@@ -3,6 +3,7 @@
 
 #include "VoiceRenderTestSupport.h"
 
+#include "engine/ChoiceTypes.h"
 #include "engine/SubOscillator.h"
 #include "engine/WavetableBank.h"
 
@@ -57,7 +58,7 @@ TEST (VoiceRender, LevelAndPanChangesGlideAcrossOneSubBlock)
     engine.prepare (48000.0, 512);
     engine.sampleSlots[0] = makeSlot (48000, [] (int, int) { return 0.5f; });
     auto s = plainOscillatorPatch();
-    s.set ("oA_mode", 1.0f).set ("oA_sloop", 1.0f);
+    s.set ("oA_mode", (float) ag::oscSample).set ("oA_sloop", 1.0f);
     auto b = renderEvents (engine, s, 1024, { { 0, on (60) } });
     EXPECT_NEAR (b.getSample (0, 1000), 0.25f, 2e-5f);
 
@@ -103,7 +104,10 @@ TEST (VoiceRender, EveryModeIsDeterministic)
         auto s = plainOscillatorPatch();
         s.set ("oA_mode", (float) mode).set ("oA_rand", 1.0f).set ("oA_uni", 4.0f).set ("oA_det", 0.5f);
         s.set ("oA_gspray", 1.0f).set ("oA_gpitch", 1.0f).set ("oA_grev", 0.5f).set ("drift", 1.0f);
-        s.set ("noise_on", 1.0f).set ("noise_type", 1.0f).set ("oA_w1type", 12.0f).set ("oA_w1amt", 0.5f);
+        s.set ("noise_on", 1.0f)
+            .set ("noise_type", (float) ag::noisePink)
+            .set ("oA_w1type", 12.0f)
+            .set ("oA_w1amt", 0.5f);
         juce::AudioBuffer<float> results[2];
         for (auto& r : results)
         {
@@ -151,7 +155,7 @@ TEST (VoiceRender, BlockAndSampleBySampleRenderingAgree)
             s.set ("oA_pos", 0.3f).set ("oA_smooth", 1.0f).set ("oA_gdens", 200.0f).set ("oA_gsize", 30.0f);
             s.set ("oA_w1type", (float) c.warp1).set ("oA_w1amt", 0.6f);
             s.set ("oA_w2type", tied == 1 ? 14.0f : 0.0f).set ("oA_w2amt", 0.0f); // Ring B
-            s.set ("f1_on", 1.0f).set ("f1_type", 11.0f).set ("f1_cutoff", 900.0f);
+            s.set ("f1_on", 1.0f).set ("f1_type", (float) ag::filterVintageLadder).set ("f1_cutoff", 900.0f);
             Engine engine;
             engine.prepare (48000.0, 512);
             getWavetable (0);

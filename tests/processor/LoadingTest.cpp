@@ -1,3 +1,4 @@
+#include "engine/ChoiceTypes.h"
 #include "engine/SampleFixtures.h"
 #include "support/TestSupport.h"
 
@@ -62,7 +63,7 @@ TEST_F (Loading, ImportIntoOscCPicksTheModeThatSuitsTheFile)
     {
         SCOPED_TRACE (c.file.getFileName());
         processor.setParameterValue ("oC_on", 0.0f);
-        processor.setParameterValue ("oC_mode", 3.0f);
+        processor.setParameterValue ("oC_mode", (float) ag::oscGranular);
         processor.setParameterValue ("oC_table", 5.0f);
         processor.setParameterValue ("oC_sloop", 1.0f);
 
@@ -87,7 +88,7 @@ TEST_F (Loading, AFailedLoadChangesNoSlotAndNoParameter)
     const auto good = writeTone (scratch, "good.wav", 3000);
     ASSERT_EQ (processor.loadSampleIntoSlot (2, good), juce::String());
     const auto before = processor.sampleSlots[2];
-    processor.setParameterValue ("oC_mode", 3.0f);
+    processor.setParameterValue ("oC_mode", (float) ag::oscGranular);
     processor.setParameterValue ("oC_on", 0.0f);
 
     scratch.file ("broken.wav").replaceWithText ("RIFF but nothing else");
@@ -168,7 +169,7 @@ TEST_F (Loading, ClearingASlotEmptiesTheOscillatorAtTheNextBlock)
 
 TEST_F (Loading, FactorySamplesLoadByIndexAndKeepTheParameters)
 {
-    processor.setParameterValue ("oA_mode", 3.0f);
+    processor.setParameterValue ("oA_mode", (float) ag::oscGranular);
     processor.loadFactorySample (0, 2);
     ASSERT_NE (processor.sampleSlots[0], nullptr);
     EXPECT_EQ (processor.sampleSlots[0]->name, "Choir Ahh");

@@ -1,5 +1,7 @@
-#include "processor/ChoiceNames.h"
 #include "processor/ParameterTable.h"
+#include "engine/ModSources.h"
+#include "engine/Warp.h"
+#include "processor/ChoiceNames.h"
 
 #include <gtest/gtest.h>
 
@@ -455,9 +457,9 @@ TEST (ParameterTable, NamesLabelsAndGroups)
 TEST (ParameterTable, BipolarModSources)
 {
     for (int source : { 5, 9, 14, 24, 27, 29, 31, 33 })
-        EXPECT_TRUE (ag::isBipolarModSource (source)) << source;
+        EXPECT_TRUE (ag::ModSources::isBipolar (source)) << source;
     for (int source : { 0, 1, 4, 15, 22, 23, 25, 26, 28, 34, 35, 36, 37, -1, -5 })
-        EXPECT_FALSE (ag::isBipolarModSource (source)) << source;
+        EXPECT_FALSE (ag::ModSources::isBipolar (source)) << source;
 }
 
 TEST (ParameterTableChoiceNames, ComputedListsAndSizes)
@@ -510,6 +512,36 @@ TEST (ParameterTableChoiceNames, ComputedListsAndSizes)
     }
     EXPECT_EQ (ag::presetCategoryNames.size(), 8);
     EXPECT_EQ (ag::presetCategoryNames[6], "Leads & Stabs");
+}
+
+// The engine's numbers for the choices it switches on name the same entries as the menus.
+TEST (ParameterTableChoiceNames, EngineNumbersNameTheirEntries)
+{
+    EXPECT_EQ (ag::oscModeNames.size(), ag::oscModeCount);
+    EXPECT_EQ (ag::noiseTypeNames.size(), ag::noiseTypeCount);
+    EXPECT_EQ (ag::filterTypeNames.size(), ag::filterTypeCount);
+    EXPECT_EQ (ag::warpNames.size(), ag::warpCount);
+
+    const struct
+    {
+        const juce::StringArray& list;
+        int number;
+        const char* name;
+    } entries[] = {
+        { ag::oscModeNames, ag::oscWavetable, "Wavetable" },
+        { ag::oscModeNames, ag::oscSpectral, "Spectral" },
+        { ag::oscModeNames, ag::oscGranular, "Granular" },
+        { ag::noiseTypeNames, ag::noiseWind, "Wind" },
+        { ag::noiseTypeNames, ag::noisePink, "Pink" },
+        { ag::filterTypeNames, ag::filterNotch, "Notch" },
+        { ag::filterTypeNames, ag::filterDjSweep, "DJ Sweep" },
+        { ag::filterTypeNames, ag::filterAcidDiode, "Acid Diode" },
+        { ag::filterTypeNames, ag::filterFormantVowel, "Formant Vowel" },
+        { ag::warpNames, ag::warpFmNoise, "FM from Noise" },
+        { ag::warpNames, ag::warpRectify, "Rectify" },
+    };
+    for (const auto& e : entries)
+        EXPECT_EQ (e.list[e.number], e.name) << e.name;
 }
 
 //==============================================================================

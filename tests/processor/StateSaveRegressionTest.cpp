@@ -4,6 +4,7 @@
 // save is still copying. Found by the soak run under ThreadSanitizer; scripts/test runs this
 // suite under it.
 
+#include "engine/ChoiceTypes.h"
 #include "processor/AmbergroveProcessor.h"
 #include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
@@ -66,7 +67,7 @@ TEST (StateSaveRegression, OutOfRangeValuesAreSavedAsTheyPlay)
 {
     AmbergroveProcessor processor;
     processor.setParameterValue ("fxM_phas_fb", 0.95f); // already at the top of its range
-    processor.setParameterValue ("f1_type", 0.0f);
+    processor.setParameterValue ("f1_type", (float) ag::filterLow12);
 
     auto tree = processor.createStateTree();
     for (auto child : tree)

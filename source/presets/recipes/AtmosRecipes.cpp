@@ -17,7 +17,7 @@ void recipeWarehouseFog (PresetBuilder& b)
               { "oB_table", table (vocal, 2) },
               { "oB_oct", -1 },
               { "oB_level", 0.5f },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 900 },
               { "f1_res", 0.25f },
               { "fxM_rev_mix", 0.45f },
@@ -58,7 +58,7 @@ void recipeCathedralVoid (PresetBuilder& b)
               { "oA_uni", 6 },
               { "oA_det", 0.35f },
               { "oC_on", 1 },
-              { "oC_mode", 3 } }); // Granular
+              { "oC_mode", oscGranular } });
     b.loadFactorySample (oscC, choirAhh);
     set (b, { { "oC_gsize", 400 },
               { "oC_gdens", 25 },
@@ -77,10 +77,10 @@ void recipeSubmerged (PresetBuilder& b)
     b.ampEnvelope (2.0f, 4.0f);
     set (b, { { "oA_table", table (resoSweep, 5) },
               { "oA_uni", 3 },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 500 },
               { "f1_res", 0.4f },
-              { "l2_shape", 0 }, // Sine
+              { "l2_shape", 0 },  // Sine
               { "l2_div", 2 } }); // 2 bars
     route (b, lfoSource (2), "f1_cutoff", 0.2f);
     set (b, { { "fxM_phas_on", 1 }, { "fxM_phas_rate", 0.1f } });
@@ -114,7 +114,7 @@ void recipeRainOnConcrete (PresetBuilder& b)
               { "oA_table", table (analog, 1) },
               { "oA_pos", 0.1f },
               { "oC_on", 1 },
-              { "oC_mode", 3 } }); // Granular
+              { "oC_mode", oscGranular } });
     b.loadFactorySample (oscC, rainField);
     set (b, { { "oC_gsize", 250 },
               { "oC_gdens", 30 },

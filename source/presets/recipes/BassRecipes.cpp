@@ -38,7 +38,7 @@ void recipeAcidLine (PresetBuilder& b)
               { "oA_table", table (analog, 1) },
               { "oA_pos", 0.66f },
               { "oA_rand", 0 },
-              { "f1_type", 12 }, // Acid Diode
+              { "f1_type", filterAcidDiode },
               { "f1_cutoff", 350 },
               { "f1_res", 0.75f },
               { "f1_env", 0.55f },
@@ -65,9 +65,9 @@ void recipeReesePressure (PresetBuilder& b)
               { "oB_pos", 0.66f },
               { "oB_oct", -1 },
               { "oB_fine", 18 },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 700 },
-              { "l2_shape", 0 }, // Sine
+              { "l2_shape", 0 },  // Sine
               { "l2_div", 4 } }); // 1/2
     route (b, lfoSource (2), "f1_cutoff", 0.12f);
     set (b, { { "fxM_util_on", 1 }, { "fxM_util_mono", 120 }, { "fxM_rev_mix", 0 } });
@@ -108,10 +108,10 @@ void recipeWobbleWarehouse (PresetBuilder& b)
               { "oA_oct", -1 },
               { "sub_on", 1 },
               { "sub_level", 0.6f },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 400 },
               { "f1_res", 0.45f },
-              { "l2_shape", 0 }, // Sine
+              { "l2_shape", 0 },  // Sine
               { "l2_div", 6 } }); // 1/8
     route (b, lfoSource (2), "f1_cutoff", 0.35f);
     route (b, lfoSource (2), "oA_pos", 0.3f);
@@ -135,7 +135,7 @@ void recipeIndustrialGrowl (PresetBuilder& b)
               { "oB_on", 1 },
               { "oB_level", 0 },
               { "oB_semi", 7 },
-              { "f1_type", 13 }, // Screamer
+              { "f1_type", filterScreamer },
               { "f1_cutoff", 900 },
               { "f1_res", 0.5f },
               { "fxM_rev_mix", 0 },

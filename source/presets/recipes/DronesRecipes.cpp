@@ -42,10 +42,7 @@ void recipeLorenzEngine (PresetBuilder& b)
               { "l3_rate", 0.3f } });
     route (b, lfoSource (2), "oA_pos", 0.6f);
     route (b, lfoSource (3), "f1_cutoff", 0.25f);
-    set (b, { { "f1_type", 11 }, // Vintage Ladder
-              { "f1_cutoff", 900 },
-              { "f1_res", 0.5f },
-              { "fxM_rev_mix", 0.4f } });
+    set (b, { { "f1_type", filterVintageLadder }, { "f1_cutoff", 900 }, { "f1_res", 0.5f }, { "fxM_rev_mix", 0.4f } });
 }
 
 void recipePowerStation (PresetBuilder& b)
@@ -59,10 +56,10 @@ void recipePowerStation (PresetBuilder& b)
               { "sub_on", 1 },
               { "sub_oct", 0 }, // 0 Oct
               { "sub_level", 0.5f },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 400 },
               { "f1_res", 0.3f },
-              { "l2_shape", 0 }, // Sine
+              { "l2_shape", 0 },  // Sine
               { "l2_div", 1 } }); // 4 bars
     route (b, lfoSource (2), "oA_pos", 0.4f);
     set (b, { { "m4", 0.4f }, { "fxM_rev_mix", 0.3f } });
@@ -75,13 +72,13 @@ void recipeCombResonance (PresetBuilder& b)
     // White noise rings the comb, which the second filter then tames in series.
     set (b, { { "oA_on", 0 },
               { "noise_level", 0.6f },
-              { "noise_type", 0 }, // White
-              { "f1_type", 7 }, // Comb +
+              { "noise_type", noiseWhite },
+              { "f1_type", filterCombPlus },
               { "f1_cutoff", 110 },
               { "f1_res", 0.95f },
               { "f1_key", 1 },
               { "f2_on", 1 },
-              { "f2_type", 0 }, // Low 12
+              { "f2_type", filterLow12 },
               { "f2_cutoff", 3000 },
               { "f_routing", 1 }, // Series (1 > 2)
               { "fxM_rev_mix", 0.4f } });
@@ -91,13 +88,10 @@ void recipeSpectralChoirDrone (PresetBuilder& b)
 {
     b.begin();
     b.ampEnvelope (3.0f, 7.0f);
-    set (b, { { "oA_mode", 4 } }); // Spectral
+    set (b, { { "oA_mode", oscSpectral } });
     b.loadFactorySample (oscA, choirAhh);
-    set (b, { { "oA_uni", 6 },
-              { "oA_det", 0.25f },
-              { "oA_transient", 0 },
-              { "oB_on", 1 },
-              { "oB_mode", 4 } }); // Spectral
+    set (b,
+         { { "oA_uni", 6 }, { "oA_det", 0.25f }, { "oA_transient", 0 }, { "oB_on", 1 }, { "oB_mode", oscSpectral } });
     b.loadFactorySample (oscB, choirAhh);
     set (b, { { "oB_oct", -1 },
               { "oB_level", 0.5f },
@@ -115,7 +109,7 @@ void recipeDarkMatter (PresetBuilder& b)
               { "oA_oct", -2 },
               { "oA_uni", 5 },
               { "oA_det", 0.5f },
-              { "f1_type", 1 }, // Low 24
+              { "f1_type", filterLow24 },
               { "f1_cutoff", 300 },
               { "f1_res", 0.5f },
               { "l2_shape", 6 }, // Smooth Random

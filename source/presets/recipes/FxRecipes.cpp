@@ -15,13 +15,13 @@ void recipeRiser8Bars (PresetBuilder& b)
               { "e1_r", 2 },
               { "oA_on", 0 },
               { "noise_level", 0.8f },
-              { "noise_type", 0 }, // White
-              { "f1_type", 4 }, // Band
+              { "noise_type", noiseWhite },
+              { "f1_type", filterBand },
               { "f1_cutoff", 200 },
               { "f1_res", 0.5f },
               { "l2_shape", 2 }, // Saw Up
               { "l2_sync", 1 },
-              { "l2_div", 0 }, // 8 bars
+              { "l2_div", 0 },     // 8 bars
               { "l2_mode", 2 } }); // One-Shot
     route (b, lfoSource (2), "f1_cutoff", 0.6f);
     set (b, { { "fxM_rev_mix", 0.4f } });
@@ -47,7 +47,7 @@ void recipeDownlifter (PresetBuilder& b)
 void recipeTapeStopHit (PresetBuilder& b)
 {
     b.begin();
-    set (b, { { "e1_a", 0.001f }, { "e1_d", 1.5f }, { "e1_s", 0 }, { "e1_r", 1 }, { "oA_mode", 1 } }); // Sample
+    set (b, { { "e1_a", 0.001f }, { "e1_d", 1.5f }, { "e1_s", 0 }, { "e1_r", 1 }, { "oA_mode", oscSample } });
     b.loadFactorySample (oscA, drumLoop128);
     // Env 3 holds at full after its slow rise, pulling the playback rate down: the tape stop.
     set (b, { { "oA_sloop", 0 }, { "e3_a", 1.2f }, { "e3_d", 0.1f }, { "e3_s", 1 }, { "e3_curve", 0.5f } });
@@ -74,7 +74,7 @@ void recipeLaserZap (PresetBuilder& b)
 void recipeDrumSlicer (PresetBuilder& b)
 {
     b.begin();
-    set (b, { { "e1_a", 0.001f }, { "e1_s", 1 }, { "e1_r", 0.05f }, { "oA_mode", 1 } }); // Sample
+    set (b, { { "e1_a", 0.001f }, { "e1_s", 1 }, { "e1_r", 0.05f }, { "oA_mode", oscSample } });
     b.loadFactorySample (oscA, drumLoop128);
     set (b, { { "oA_sslices", 1 }, // Auto (transients)
               { "oA_sloop", 0 },

@@ -58,7 +58,7 @@ void recipeRollingSequence (PresetBuilder& b)
               { "e1_r", 0.15f },
               { "oA_table", table (pwm, 3) },
               { "mono", 1 },
-              { "f1_type", 12 }, // Acid Diode
+              { "f1_type", filterAcidDiode },
               { "f1_cutoff", 600 },
               { "f1_res", 0.6f },
               { "f1_env", 0.4f },

@@ -76,7 +76,7 @@ void recipeMetallicPluck (PresetBuilder& b)
               { "oA_pos", 0.4f },
               { "e3_d", 0.3f } });
     route (b, modEnvSource(), "oA_pos", 0.4f);
-    set (b, { { "f1_type", 9 }, // Comb Flange
+    set (b, { { "f1_type", filterCombFlange },
               { "f1_cutoff", 440 },
               { "f1_res", 0.6f },
               { "f1_key", 1 },
@@ -115,7 +115,7 @@ void recipeChordMemory (PresetBuilder& b)
               { "oB_semi", 3 },
               { "oB_level", 0.7f },
               { "oC_on", 1 },
-              { "oC_mode", 0 }, // Wavetable
+              { "oC_mode", oscWavetable },
               { "oC_table", table (analog, 1) },
               { "oC_pos", 0.7f },
               { "oC_semi", 7 },

@@ -4,6 +4,8 @@
 // form (no auxiliary source, linear curve), and names for wavetable families, oscillators and
 // factory samples, so a recipe reads like the sound it makes.
 
+#include "../../engine/ChoiceTypes.h"
+#include "../../engine/ModSources.h"
 #include "../FactoryPresets.h"
 #include "../FactoryRecipes.h"
 
@@ -44,6 +46,6 @@ enum Oscillator : int { oscA = 0, oscB = 1, oscC = 2 };
 
 enum FactorySample : int { rainField = 0, metalClang = 1, choirAhh = 2, tapeChord = 3, drumLoop128 = 4 };
 
-constexpr int seqModASource = 34;
+constexpr int seqModASource = ModSources::seqModA;
 
 } // namespace ag::recipe

@@ -67,7 +67,7 @@ void recipeWarmPoly (PresetBuilder& b)
               { "oB_table", table (pwm, 1) },
               { "oB_pos", 0.3f },
               { "oB_fine", 8 },
-              { "f1_type", 11 }, // Vintage Ladder
+              { "f1_type", filterVintageLadder },
               { "f1_cutoff", 1500 },
               { "f1_res", 0.3f },
               { "f1_env", 0.35f },
@@ -100,10 +100,10 @@ void recipeVowelPad (PresetBuilder& b)
     b.ampEnvelope (0.6f, 2.0f);
     set (b, { { "oA_table", table (vocal, 4) },
               { "oA_uni", 4 },
-              { "f1_type", 15 }, // Formant Vowel
+              { "f1_type", filterFormantVowel },
               { "f1_cutoff", 400 },
               { "f1_res", 0.5f },
-              { "l2_shape", 1 }, // Triangle
+              { "l2_shape", 1 },  // Triangle
               { "l2_div", 2 } }); // 2 bars
     route (b, lfoSource (2), "f1_cutoff", 0.35f);
     set (b, { { "fxM_rev_mix", 0.35f } });

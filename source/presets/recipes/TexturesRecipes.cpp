@@ -10,7 +10,7 @@ void recipeGranularDust (PresetBuilder& b)
 {
     b.begin();
     b.ampEnvelope (0.8f, 3.0f);
-    set (b, { { "oA_on", 0 }, { "oC_on", 1 }, { "oC_mode", 3 } }); // Granular
+    set (b, { { "oA_on", 0 }, { "oC_on", 1 }, { "oC_mode", oscGranular } });
     b.loadFactorySample (oscC, rainField);
     set (b, { { "oC_gsize", 60 },
               { "oC_gdens", 60 },
@@ -28,7 +28,7 @@ void recipeChoirCloud (PresetBuilder& b)
 {
     b.begin();
     b.ampEnvelope (2.0f, 5.0f);
-    set (b, { { "oA_on", 0 }, { "oC_on", 1 }, { "oC_mode", 3 } }); // Granular
+    set (b, { { "oA_on", 0 }, { "oC_on", 1 }, { "oC_mode", oscGranular } });
     b.loadFactorySample (oscC, choirAhh);
     set (b, { { "oC_gsize", 300 },
               { "oC_gdens", 30 },
@@ -49,13 +49,13 @@ void recipeRustedMachinery (PresetBuilder& b)
               { "oA_w1type", 8 }, // Quantize
               { "oA_w1amt", 0.4f },
               { "oC_on", 1 },
-              { "oC_mode", 3 } }); // Granular
+              { "oC_mode", oscGranular } });
     b.loadFactorySample (oscC, metalClang);
     set (b, { { "oC_gsize", 40 },
               { "oC_gdens", 40 },
               { "oC_gspray", 0.5f },
               { "oC_grev", 0.5f },
-              { "f1_type", 8 }, // Comb -
+              { "f1_type", filterCombMinus },
               { "f1_cutoff", 220 },
               { "f1_res", 0.6f },
               { "fxM_shift_on", 1 },
@@ -68,7 +68,7 @@ void recipeSpectralGhost (PresetBuilder& b)
 {
     b.begin();
     b.ampEnvelope (1.5f, 4.0f);
-    set (b, { { "oA_mode", 4 } }); // Spectral
+    set (b, { { "oA_mode", oscSpectral } });
     b.loadFactorySample (oscA, tapeChord);
     set (b, { { "oA_uni", 4 },
               { "oA_det", 0.2f },
@@ -103,7 +103,7 @@ void recipeTapeMemory (PresetBuilder& b)
 {
     b.begin();
     b.ampEnvelope (0.5f, 3.0f);
-    set (b, { { "oA_mode", 1 } }); // Sample
+    set (b, { { "oA_mode", oscSample } });
     b.loadFactorySample (oscA, tapeChord);
     set (b, { { "oA_sloop", 1 },
               { "oA_slstart", 0.2f },
