@@ -439,14 +439,17 @@ TEST_P (AlgorithmicReverb, MixesHalfTheDryWithPointSixOfTheSpace)
     p[slot::revWidth] = 0.7f;
     p[slot::revMix] = 1.0f;
 
-    juce::Reverb reference;
-    reference.setSampleRate (rate);
     juce::Reverb::Parameters rp;
     rp.roomSize = c.roomSize;
     rp.damping = c.expectedDamping;
     rp.wetLevel = 1.0f;
     rp.dryLevel = 0.0f;
     rp.width = 0.7f;
+    // A prepared rack starts at its settings rather than gliding from the framework's defaults:
+    // setting the rate after the parameters settles the reference's smoothers the same way.
+    juce::Reverb reference;
+    reference.setParameters (rp);
+    reference.setSampleRate (rate);
 
     const auto input = noise (8192, 0.5f, 8);
     auto s = input;
