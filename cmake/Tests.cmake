@@ -34,8 +34,7 @@ target_link_libraries(duskmoor_vst3_host_tests PRIVATE
     juce::juce_audio_utils
     juce::juce_recommended_config_flags
     PkgConfig::DUSKMOOR_SYSTEM_LIBS
-    GTest::gtest
-    X11)
+    GTest::gtest)
 add_dependencies(duskmoor_vst3_host_tests Duskmoor_VST3)
 gtest_discover_tests(duskmoor_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
