@@ -115,6 +115,9 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
 
         for (auto& bus : buses)
             std::fill_n (bus.data(), count, 0.0f);
+        chunkBpm = bpm;
+        rackedSamples = 0;
+        inChunk = true;
 
         for (int index = 0; index < count;)
         {
@@ -152,14 +155,8 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
             index += n;
         }
 
-        racks[0].process (buses[2].data(), buses[3].data(), count, &global[slot::rackBase (0)], bpm);
-        racks[1].process (buses[4].data(), buses[5].data(), count, &global[slot::rackBase (1)], bpm);
-        for (int j = 0; j < count; ++j)
-        {
-            buses[0][(size_t) j] += buses[2][(size_t) j] + buses[4][(size_t) j];
-            buses[1][(size_t) j] += buses[3][(size_t) j] + buses[5][(size_t) j];
-        }
-        racks[2].process (buses[0].data(), buses[1].data(), count, &global[slot::rackBase (2)], bpm);
+        runRacks (rackedSamples, count);
+        inChunk = false;
 
         writeOutput (out, c, count);
 
@@ -172,6 +169,34 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         const auto m = *event;
         handleMidiMessage (m.data, m.numBytes);
     }
+}
+
+// The racks over samples start .. end - 1 of the chunk: buses A and B through their racks, summed
+// into the main bus, then the master rack.
+void Engine::runRacks (int start, int end) noexcept
+{
+    const int n = end - start;
+    if (n <= 0)
+        return;
+    const auto at = [this, start] (int bus) { return buses[bus].data() + start; };
+    racks[0].process (at (2), at (3), n, &global[slot::rackBase (0)], chunkBpm);
+    racks[1].process (at (4), at (5), n, &global[slot::rackBase (1)], chunkBpm);
+    for (int j = start; j < end; ++j)
+    {
+        buses[0][(size_t) j] += buses[2][(size_t) j] + buses[4][(size_t) j];
+        buses[1][(size_t) j] += buses[3][(size_t) j] + buses[5][(size_t) j];
+    }
+    racks[2].process (at (0), at (1), n, &global[slot::rackBase (2)], chunkBpm);
+    rackedSamples = end;
+}
+
+void Engine::resetFromController() noexcept
+{
+    // The chunk's audio before the controller still goes through the racks as it was; only then
+    // are their tails cleared, so the output is silent from the controller's sample on.
+    if (inChunk)
+        runRacks (rackedSamples, subBlockOffset);
+    reset();
 }
 
 // Each open step closes after 70 % of its length; the level follows with a one-pole smoother

@@ -182,6 +182,8 @@ private:
     bool sequencerRuns() const noexcept;
 
     void runGrooveGate (int index, int numSamples) noexcept;
+    void runRacks (int start, int end) noexcept;
+    void resetFromController() noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
 
     // Keeps the factory wavetables alive for as long as the engine plays them.
@@ -248,6 +250,11 @@ private:
 
     float gateLevel = 1.0f;
     std::vector<float> buses[6];
+    // The chunk being rendered: its tempo, and how many of its samples the racks have processed
+    // (a controller 120/123 runs them up to its sample before it clears their tails).
+    double chunkBpm = 128.0;
+    int rackedSamples = 0;
+    bool inChunk = false;
     uint32_t arpRandom = 4242;
 };
 

@@ -62,7 +62,7 @@ void Engine::handleMidiMessage (const juce::uint8* data, int numBytes) noexcept
             if (d1 == 1)
                 modWheel = (float) d2 / 127.0f;
             else if (d1 == 120 || d1 == 123)
-                reset();
+                resetFromController();
             break;
         case 0xe0: pitchBend = (float) ((d1 | (d2 << 7)) - 8192) / 8192.0f; break;
         case 0xd0: aftertouch = (float) d1 / 127.0f; break;

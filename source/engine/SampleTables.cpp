@@ -16,6 +16,9 @@ constexpr int frameSize = Wavetable::frameSize;
 constexpr int fftOrder = 13;
 constexpr int fftSize = 1 << fftOrder; // 8192
 constexpr int numBins = fftSize / 2;   // magnitudes kept of each spectrum
+// A partial whose main lobe holds this share of the spectrum's energy (the rest 17 dB or more
+// below it) is taken as the pitch.
+constexpr double lonePartialShare = 0.98;
 
 // The symmetric Hann window of the analysis, in single precision.
 std::vector<float> makeHannWindow()
@@ -115,9 +118,57 @@ std::unique_ptr<Wavetable> buildWavetableFromSample (const juce::AudioBuffer<flo
     });
 }
 
+double spectralPitch (const std::vector<float>& m, double sampleRate)
+{
+    if (m.empty() || !(sampleRate > 0.0))
+        return 110.0;
+
+    const int len = (int) m.size();
+    const double binWidth = sampleRate / fftSize;
+    Spectrum spectrum;
+
+    // Pitch: the bin whose first four harmonics together stand out most (a harmonic product).
+    double f0 = 110.0;
+    const int start = len / 4 > 4096 ? len / 4 - 4096 : 0;
+    const float* mags = spectrum.at (m, start);
+    double best = 0.0;
+    const int first = (int) (40.0 / binWidth);
+    const int last = (int) (1000.0 / binWidth);
+    for (int k = first; k < last; ++k)
+    {
+        double score = 1.0;
+        for (int h = 1; h <= 4; ++h)
+            score *= (h * k < numBins ? (double) mags[h * k] : 0.0) + 1e-9;
+        if (score > best)
+        {
+            best = score;
+            f0 = k * binWidth;
+        }
+    }
+
+    // The product cannot tell a lone partial's own pitch: a sine scores as well at a third of its
+    // frequency, and the table would then carry it on its third harmonic (three times the key's
+    // pitch). When one partial holds nearly all of the spectrum, it is the fundamental.
+    int peak = first;
+    double total = 0.0;
+    for (int k = first; k < numBins; ++k)
+    {
+        total += (double) mags[k] * mags[k];
+        if (mags[k] > mags[peak])
+            peak = k;
+    }
+    double lobe = 0.0;
+    for (int k = std::max (first, peak - 3); k <= std::min (numBins - 1, peak + 3); ++k)
+        lobe += (double) mags[k] * mags[k];
+
+    if (total > 0.0 && lobe >= lonePartialShare * total)
+        f0 = peak * binWidth;
+    return f0;
+}
+
 std::unique_ptr<Wavetable> buildSpectralTable (const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    if (audio.getNumSamples() < 256 || ! (sampleRate > 0.0))
+    if (audio.getNumSamples() < 256 || !(sampleRate > 0.0))
         return nullptr;
 
     const auto m = mixToMono (audio);
@@ -125,26 +176,7 @@ std::unique_ptr<Wavetable> buildSpectralTable (const juce::AudioBuffer<float>& a
     const double binWidth = sampleRate / fftSize;
     Spectrum spectrum;
 
-    // Pitch: the bin whose first four harmonics together stand out most (a harmonic product).
-    double f0 = 110.0;
-    {
-        const int start = len / 4 > 4096 ? len / 4 - 4096 : 0;
-        const float* mags = spectrum.at (m, start);
-        double best = 0.0;
-        const int first = (int) (40.0 / binWidth);
-        const int last = (int) (1000.0 / binWidth);
-        for (int k = first; k < last; ++k)
-        {
-            double score = 1.0;
-            for (int h = 1; h <= 4; ++h)
-                score *= (h * k < numBins ? (double) mags[h * k] : 0.0) + 1e-9;
-            if (score > best)
-            {
-                best = score;
-                f0 = k * binWidth;
-            }
-        }
-    }
+    const double f0 = spectralPitch (m, sampleRate);
 
     std::vector<double> phases (1024);
     juce::Random random (77);

@@ -20,6 +20,10 @@ std::vector<float> mixToMono (const juce::AudioBuffer<float>& audio);
 // Null for fewer than 64 samples.
 std::unique_ptr<Wavetable> buildWavetableFromSample (const juce::AudioBuffer<float>& audio);
 
+// The fundamental in Hz whose harmonics the spectral table is made of, from the mono mix's
+// spectrum a quarter of the way in.
+double spectralPitch (const std::vector<float>& mono, double sampleRate);
+
 // Null for fewer than 256 samples.
 std::unique_ptr<Wavetable> buildSpectralTable (const juce::AudioBuffer<float>& audio, double sampleRate);
 

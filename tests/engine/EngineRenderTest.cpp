@@ -2,6 +2,9 @@
 
 #include "EngineTestSupport.h"
 
+#include <utility>
+#include <vector>
+
 using namespace ag;
 using namespace ag::test;
 
@@ -140,6 +143,91 @@ TEST (EngineRender, AllSoundOffAndAllNotesOffSilenceFromTheirSample)
     withPedal.push_back ({ 32, juce::MidiMessage::controllerEvent (1, 64, 127) });
     withPedal.push_back ({ 64, juce::MidiMessage::controllerEvent (1, 7, 3) });
     EXPECT_TRUE (identical (renderEvents (a, Snapshot(), 4096, plain), renderEvents (b, Snapshot(), 4096, withPedal)));
+}
+
+// A musician's panic: from the controller's sample on the output is silent, whatever the racks
+// hold (reverb, echoes, modulation and filter states), wherever in a chunk the controller falls.
+TEST (EngineRender, AllSoundOffAndAllNotesOffClearTheRackTailsFromTheirSample)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const Settings everything{ { "dist_on", 1 },    { "shift_on", 1 },   { "chor_on", 1 }, { "phas_on", 1 },
+                               { "dly_on", 1 },     { "dly_mix", 0.5f }, { "rev_on", 1 },  { "rev_type", 4 },
+                               { "rev_mix", 0.5f }, { "eq_on", 1 },      { "eq_low", 6 },  { "comp_on", 1 },
+                               { "util_on", 1 },    { "util_hp", 200 } };
+    struct Case
+    {
+        const char* what;
+        const char* rack; // parameter prefix; the oscillator feeds that rack's bus
+        Settings settings;
+    };
+    const Case cases[] = {
+        { "room reverb", "fxM_", { { "rev_on", 1 }, { "rev_type", 0 }, { "rev_mix", 0.5f } } },
+        { "plate reverb", "fxM_", { { "rev_on", 1 }, { "rev_type", 1 }, { "rev_mix", 0.5f } } },
+        { "hall reverb", "fxM_", { { "rev_on", 1 }, { "rev_type", 2 }, { "rev_mix", 0.5f } } },
+        { "vast reverb", "fxM_", { { "rev_on", 1 }, { "rev_type", 3 }, { "rev_mix", 1 } } },
+        { "convolution reverb", "fxM_", { { "rev_on", 1 }, { "rev_type", 4 }, { "rev_mix", 1 } } },
+        { "stereo delay",
+          "fxM_",
+          { { "dly_on", 1 }, { "dly_mode", 0 }, { "dly_time", 0 }, { "dly_fb", 0.8f }, { "dly_mix", 1 } } },
+        { "ping-pong delay", "fxM_", { { "dly_on", 1 }, { "dly_mode", 1 }, { "dly_time", 0 }, { "dly_fb", 0.8f } } },
+        { "tape delay", "fxM_", { { "dly_on", 1 }, { "dly_mode", 2 }, { "dly_time", 0 }, { "dly_fb", 0.8f } } },
+        { "chorus", "fxM_", { { "chor_on", 1 }, { "chor_mix", 1 } } },
+        { "phaser", "fxM_", { { "phas_on", 1 }, { "phas_mix", 1 }, { "phas_fb", 0.9f } } },
+        { "frequency shifter", "fxM_", { { "shift_on", 1 }, { "shift_mix", 1 } } },
+        { "tube distortion", "fxM_", { { "dist_on", 1 }, { "dist_tone", 0 } } },
+        { "bitcrusher", "fxM_", { { "dist_on", 1 }, { "dist_mode", 3 }, { "dist_drive", 1 } } },
+        { "eq", "fxM_", { { "eq_on", 1 }, { "eq_low", 18 }, { "eq_mid", 12 }, { "eq_midf", 200 } } },
+        { "compressor", "fxM_", { { "comp_on", 1 }, { "comp_mode", 1 }, { "comp_rel", 1000 } } },
+        { "utility filters",
+          "fxM_",
+          { { "util_on", 1 }, { "util_hp", 300 }, { "util_lp", 600 }, { "util_mono", 200 } } },
+        { "everything on the master rack", "fxM_", everything },
+        { "everything on the bus A rack", "fxA_", everything },
+        { "everything on the bus B rack", "fxB_", everything },
+    };
+
+    // One engine per case plays four phrases; each ends in a controller at another place in its
+    // chunk, the last one in the second chunk of a call.
+    constexpr int block = 1024; // two chunks of the prepared 512 per call
+    constexpr int phrase = 24 * block;
+    const int positions[] = { 0, 224, 511, 700 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Snapshot s;
+        s.set ("e1_r", 5.0f);
+        if (juce::String (c.rack) != "fxM_")
+            s.set ("oA_route", 3.0f).set ("oA_bus", juce::String (c.rack) == "fxA_" ? 1.0f : 2.0f);
+        for (const auto& [key, value] : c.settings)
+            s.set (juce::String (c.rack) + key, value);
+
+        std::vector<Event> events;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int start = k * phrase;
+            const int controller = k % 2 == 0 ? 120 : 123;
+            events.push_back ({ start, on (60) });
+            events.push_back ({ start, on (64) });
+            events.push_back ({ start + 6000, off (60) });
+            events.push_back (
+                { start + 12 * block + positions[k], juce::MidiMessage::controllerEvent (1, controller, 0) });
+        }
+
+        Engine engine;
+        if (juce::String (c.what).contains ("convolution") || c.settings == everything)
+            for (auto& rack : engine.racks)
+                rack.loadBuiltInHall();
+        engine.prepare (48000.0, 512);
+        const auto b = renderEvents (engine, s, 4 * phrase, events, block);
+        for (int k = 0; k < 4; ++k)
+        {
+            const int at = k * phrase + 12 * block + positions[k];
+            const int silent = (k + 1) * phrase - at;
+            EXPECT_GT (b.getMagnitude (0, at - 32, 32), 0.0f) << "phrase " << k;
+            EXPECT_EQ (b.getMagnitude (0, at, silent), 0.0f) << "controller at " << positions[k];
+            EXPECT_EQ (b.getMagnitude (1, at, silent), 0.0f) << "controller at " << positions[k];
+        }
+    }
 }
 
 TEST (EngineRender, MpeBendMovesOnlyItsChannelAndChannelOneBendsAll)

@@ -254,6 +254,27 @@ TEST (OscillatorSample, SpectralAttackFadesOutUnderTheTable)
     EXPECT_EQ (osc.transientRemaining, 0);
 }
 
+TEST (OscillatorSample, SpectralModePlaysALoneSineAtTheKeysPitch)
+{
+    auto slot = std::make_shared<SampleSlot>();
+    slot->audio.setSize (1, 44100);
+    for (int i = 0; i < 44100; ++i)
+        slot->audio.setSample (0, i,
+                               0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 44100.0f));
+    slot->analyse();
+    ASSERT_NE (slot->spectralTable, nullptr);
+
+    for (const int note : { 57, 69, 81 })
+    {
+        Engine engine;
+        engine.prepare (48000.0, 512);
+        engine.sampleSlots[0] = slot;
+        const auto b = renderEvents (engine, samplePatch (4), 24000, { { 0, on (note) } });
+        EXPECT_NEAR (zeroCrossingFrequency (b, 4800, 19200, 48000.0), 440.0 * std::exp2 ((note - 69) / 12.0), 2.0)
+            << note;
+    }
+}
+
 TEST (OscillatorSample, GranularStartsAGrainAboutEverySecondAtDensityOne)
 {
     Engine engine;

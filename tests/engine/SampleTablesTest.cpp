@@ -2,12 +2,15 @@
 // table's pitch.
 
 #include "engine/SampleTables.h"
+#include "engine/FactorySamples.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 namespace
 {
@@ -131,4 +134,77 @@ TEST (SampleTables, SpectralTableFollowsTheDetectedPitch)
 
     const auto again = buildSpectralTable (mono (44100, saw220), 44100.0);
     EXPECT_EQ (table->samples, again->samples) << "deterministic: the phases come from a fixed seed";
+}
+
+// The pitch the spectral table is built on, for a table of sources: a lone partial is its own
+// fundamental (so the Spectral mode plays it at the key's pitch), and a sound with a harmonic
+// series keeps the harmonic-product choice. The built-in samples' pitches are pinned: their
+// tables, and so every factory preset that plays them, stay as they were.
+TEST (SampleTables, SpectralPitchOfLonePartialsAndHarmonicSeries)
+{
+    const auto sum = [] (double rate, double f0, int harmonics, const std::function<double (int)>& weight)
+    {
+        return [=] (int i)
+        {
+            double v = 0.0;
+            for (int h = 1; h <= harmonics; ++h)
+                v += weight (h) * std::sin (2.0 * juce::MathConstants<double>::pi * f0 * h * i / rate);
+            return (float) (0.3 * v);
+        };
+    };
+    const auto only = [] (int h) { return h == 1 ? 1.0 : 0.0; };
+    // An "ah" sung at 262 Hz: a source falling with the harmonic number, shaped by formants near
+    // 700, 1220 and 2600 Hz.
+    const auto vowel = [] (int h)
+    {
+        const double f = 262.0 * h;
+        double a = 0.5;
+        for (const auto& [centre, width, gain] :
+             { std::tuple{ 700.0, 130.0, 1.0 }, { 1220.0, 150.0, 0.6 }, { 2600.0, 200.0, 0.25 } })
+            a += gain * std::exp (-0.5 * std::pow ((f - centre) / width, 2.0));
+        return a / h;
+    };
+
+    struct Case
+    {
+        const char* what;
+        double rate;
+        std::function<float (int)> source;
+        double pitch;
+    };
+    const Case cases[] = {
+        { "sine 440", 44100.0, sum (44100.0, 440.0, 1, only), 440.0 },
+        { "sine 110", 48000.0, sum (48000.0, 110.0, 1, only), 110.0 },
+        { "sine 1000", 48000.0, sum (48000.0, 1000.0, 1, only), 1000.0 },
+        { "sine 3000, above the harmonic search", 48000.0, sum (48000.0, 3000.0, 1, only), 3000.0 },
+        { "sine 440 with a faint octave", 44100.0, sum (44100.0, 440.0, 2, [] (int h) { return h == 1 ? 1.0 : 0.01; }),
+          440.0 },
+        { "saw 220", 44100.0, sum (44100.0, 220.0, 40, [] (int h) { return 1.0 / h; }), 220.0 },
+        { "square 330", 44100.0, sum (44100.0, 330.0, 30, [] (int h) { return h % 2 == 1 ? 1.0 / h : 0.0; }), 330.0 },
+        { "sung vowel 262", 48000.0, sum (48000.0, 262.0, 45, vowel), 262.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto audio = mono ((int) c.rate, c.source);
+        EXPECT_NEAR (spectralPitch (mixToMono (audio), c.rate), c.pitch, c.rate / 8192.0) << c.what;
+    }
+
+    // The harmonic-product choices for the built-in samples, bin for bin (48000 / 8192 Hz apart).
+    const double factoryPitches[] = { 65 * 48000.0 / 8192, 10 * 48000.0 / 8192, 56 * 48000.0 / 8192,
+                                      67 * 48000.0 / 8192, 7 * 48000.0 / 8192 };
+    for (int index = 0; index < 5; ++index)
+    {
+        const auto slot = makeFactorySample (index);
+        EXPECT_EQ (spectralPitch (mixToMono (slot->audio), slot->sampleRate), factoryPitches[index])
+            << getFactorySampleNames()[index];
+    }
+
+    // The whole table follows: a sine's table is a sine on its first harmonic.
+    const auto table = buildSpectralTable (mono (44100, sum (44100.0, 440.0, 1, only)), 44100.0);
+    ASSERT_NE (table, nullptr);
+    for (const int frame : { 0, 16, 31 })
+    {
+        EXPECT_GT (harmonic (*table, frame, 1), 0.9f) << frame;
+        EXPECT_LT (harmonic (*table, frame, 3), 0.05f) << frame;
+    }
 }
