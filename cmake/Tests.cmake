@@ -12,6 +12,9 @@ file(GLOB_RECURSE DUSKMOOR_TEST_SOURCES CONFIGURE_DEPENDS
 
 add_executable(duskmoor_tests ${DUSKMOOR_TEST_SOURCES})
 target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# Reviewed reference files (tests/support/ReferenceFile.h) are read from, and deliberately
+# rewritten into, the source tree.
+target_compile_definitions(duskmoor_tests PRIVATE DUSKMOOR_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock)
 gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 

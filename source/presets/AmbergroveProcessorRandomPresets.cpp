@@ -69,11 +69,15 @@ juce::String AmbergroveProcessor::makePromptPreset (const juce::String& descript
 
 void AmbergroveProcessor::makeSurprisePreset (int category)
 {
+    juce::Random random;
+    makeSurprisePreset (category, random);
+}
+
+void AmbergroveProcessor::makeSurprisePreset (int category, juce::Random& random)
+{
     // A category restored from an old file or a bad call must not leave nothing to pick from.
     if (category < 0 || category > 7)
         category = -1;
-
-    juce::Random random;
 
     const auto& presets = ag::factoryPresets();
     std::vector<int> candidates;
@@ -123,6 +127,11 @@ void AmbergroveProcessor::makeSurprisePreset (int category)
 void AmbergroveProcessor::randomiseMacros()
 {
     juce::Random random;
+    randomiseMacros (random);
+}
+
+void AmbergroveProcessor::randomiseMacros (juce::Random& random)
+{
     for (int i = 0; i < 8; ++i)
     {
         const auto id = "m" + juce::String (i + 1);

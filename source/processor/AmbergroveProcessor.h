@@ -81,6 +81,11 @@ public:
     void makeSurprisePreset (int category);
     void randomiseMacros();
 
+    // The same, drawing from the given generator instead of a clock-seeded one, so that a seeded
+    // generator gives the same patch every time.
+    void makeSurprisePreset (int category, juce::Random& random);
+    void randomiseMacros (juce::Random& random);
+
     //==============================================================================
     // Loading files into oscillators, sample slots and reverbs (AmbergroveProcessorLoading.cpp).
     // Message thread only. Slots and racks are 0, 1, 2. Texts are empty on success, else the

@@ -171,3 +171,116 @@ TEST (ShuffledMacros, OnlyUnlockedMacrosMove)
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (processor.presetName, "Init");
 }
+
+// The surprise patch's draws, in their published order, from a seeded generator: the test makes
+// the same draws from a second generator with the same seed and expects every value. Swapping
+// two draws, or dropping one whose parameter is skipped, shifts everything after it.
+TEST (SurprisePresets, DrawsInTheirFixedOrder)
+{
+    const auto& presets = ag::factoryPresets();
+    for (const auto& [seed, category] : { std::pair { 1, -1 }, { 2024, 0 }, { 77, 5 }, { 31337, 7 }, { 5, -1 } })
+    {
+        AmbergroveProcessor processor;
+        juce::Random random (seed);
+        processor.makeSurprisePreset (category, random);
+
+        juce::Random replay (seed);
+        std::vector<int> candidates;
+        for (int i = 0; i < (int) presets.size(); ++i)
+            if (category < 0 || presets[(size_t) i].category == category)
+                candidates.push_back (i);
+        const int program = candidates[(size_t) replay.nextInt ((int) candidates.size())];
+        SCOPED_TRACE ("seed " + juce::String (seed).toStdString());
+        EXPECT_EQ (processor.getCurrentProgram(), program);
+
+        AmbergroveProcessor recipe; // what the preset alone gives, for the values the draws skip
+        recipe.applyFactoryPreset (program);
+
+        EXPECT_EQ (plainValue (processor, "oA_table"), (float) replay.nextInt (128));
+        EXPECT_NEAR (plainValue (processor, "oA_pos"), replay.nextFloat(), 1e-6f);
+        if (replay.nextBool())
+        {
+            EXPECT_EQ (plainValue (processor, "oB_on"), 1.0f);
+            EXPECT_EQ (plainValue (processor, "oB_table"), (float) replay.nextInt (128));
+            EXPECT_EQ (plainValue (processor, "oB_semi"), (float) ag::surpriseOscBSemitones[replay.nextInt (8)]);
+            EXPECT_NEAR (plainValue (processor, "oB_level"), 0.2f + 0.5f * replay.nextFloat(), 1e-6f);
+        }
+        else
+        {
+            EXPECT_EQ (plainValue (processor, "oB_on"), plainValue (recipe, "oB_on"));
+            EXPECT_EQ (plainValue (processor, "oB_table"), plainValue (recipe, "oB_table"));
+        }
+        if (replay.nextFloat() < 0.4f)
+        {
+            EXPECT_EQ (plainValue (processor, "oA_w1type"), (float) (1 + replay.nextInt (19)));
+            EXPECT_NEAR (plainValue (processor, "oA_w1amt"), 0.1f + 0.4f * replay.nextFloat(), 1e-6f);
+        }
+        else
+        {
+            EXPECT_EQ (plainValue (processor, "oA_w1type"), plainValue (recipe, "oA_w1type"));
+        }
+        EXPECT_EQ (plainValue (processor, "f1_type"), (float) ag::surpriseFilterTypes[replay.nextInt (8)]);
+        EXPECT_NEAR (plainValue (processor, "f1_res"), 0.6f * replay.nextFloat(), 1e-6f);
+        EXPECT_EQ (plainValue (processor, "l1_div"), (float) replay.nextInt (8));
+        EXPECT_NEAR (plainValue (processor, "m2"), 0.8f * replay.nextFloat(), 1e-6f);
+        EXPECT_NEAR (plainValue (processor, "m3"), 0.6f * replay.nextFloat(), 1e-6f);
+        EXPECT_NEAR (plainValue (processor, "drift"), 0.4f * replay.nextFloat(), 1e-6f);
+        EXPECT_EQ (processor.presetName, "Surprise " + juce::String (100 + replay.nextInt (900)));
+    }
+}
+
+// Shuffled macros take the sum of two draws each (a triangular spread around the middle), in macro
+// order, and locked macros use no draws.
+TEST (ShuffledMacros, DrawTwiceForEachUnlockedMacroInOrder)
+{
+    for (const auto& [seed, lockedMask] : { std::pair { 9, 0 }, { 1234, 0b10100010 }, { 42, 0b00000001 } })
+    {
+        AmbergroveProcessor processor;
+        float before[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            processor.macroLocks[i] = (lockedMask >> i) & 1;
+            const auto id = "m" + juce::String (i + 1);
+            processor.setParameterValue (id, 0.125f);
+            before[i] = plainValue (processor, id);
+        }
+
+        juce::Random random (seed);
+        processor.randomiseMacros (random);
+
+        juce::Random replay (seed);
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto id = "m" + juce::String (i + 1);
+            if (processor.macroLocks[i])
+            {
+                EXPECT_EQ (plainValue (processor, id), before[i]) << id;
+                continue;
+            }
+            const float r1 = replay.nextFloat();
+            const float r2 = replay.nextFloat();
+            EXPECT_NEAR (plainValue (processor, id), juce::jlimit (0.0f, 1.0f, 0.5f + 0.6f * (r1 + r2 - 1.0f)), 1e-6f)
+                << "seed " << seed << " " << id;
+        }
+    }
+
+    // The spread itself: values cluster around the middle, and about 2.8% reach a clamped end,
+    // which a single uniform draw scaled to 0..1 never does.
+    AmbergroveProcessor processor;
+    juce::Random random (7);
+    int middle = 0, ends = 0, total = 0;
+    for (int round = 0; round < 500; ++round)
+    {
+        processor.randomiseMacros (random);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float v = plainValue (processor, "m" + juce::String (i + 1));
+            middle += (v > 0.25f && v < 0.75f) ? 1 : 0;
+            ends += (v == 0.0f || v == 1.0f) ? 1 : 0;
+            ++total;
+        }
+    }
+    // Triangular over 0.5 +- 0.6: 0.25..0.75 holds 1 - (1 - 0.25 / 0.6)^2 = 66%; uniform would give 50%.
+    EXPECT_NEAR ((double) middle / total, 0.66, 0.04);
+    EXPECT_NEAR ((double) ends / total, 0.028, 0.012);
+}
