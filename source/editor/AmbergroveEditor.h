@@ -62,6 +62,8 @@ public:
 
     // SAVE and LOAD: the choosers' results, an empty file when cancelled.
     void onSaveClicked();
+    // Where the save chooser starts: the presets folder, the preset's name as a legal file name.
+    juce::File suggestedPresetFile() const;
     void onLoadClicked();
     void onSaveFileChosen (const juce::File& chosen);
     void onLoadFileChosen (const juce::File& chosen);

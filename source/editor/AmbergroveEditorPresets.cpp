@@ -132,14 +132,18 @@ void AmbergroveEditor::onPresetMenuResult (int id, const juce::Array<juce::File>
 }
 
 //==============================================================================
-void AmbergroveEditor::onSaveClicked()
+juce::File AmbergroveEditor::suggestedPresetFile() const
 {
     // A name made from a description may hold characters no file name can.
     auto name = juce::File::createLegalFileName (processorRef.presetName);
     if (name.isEmpty())
         name = "Preset";
-    const auto initial = AmbergroveProcessor::getPresetsFolder().getChildFile (name + "." + presetExtension);
+    return AmbergroveProcessor::getPresetsFolder().getChildFile (name + "." + presetExtension);
+}
 
+void AmbergroveEditor::onSaveClicked()
+{
+    const auto initial = suggestedPresetFile();
     chooser.reset();
     chooser = makePresetChooser ("Save preset", initial);
     juce::Component::SafePointer<AmbergroveEditor> safe (this);
