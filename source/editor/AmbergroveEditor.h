@@ -28,6 +28,9 @@ namespace ag
 class GroveHistoryBar;
 }
 
+// A preset file chooser: that title and starting point, "*.agpreset", the system's own dialog.
+std::unique_ptr<juce::FileChooser> makePresetChooser (const juce::String& title, const juce::File& initial);
+
 class AmbergroveEditor : public juce::AudioProcessorEditor,
                          public juce::FileDragAndDropTarget,
                          public juce::DragAndDropContainer,
@@ -50,6 +53,24 @@ public:
     void updatePresetName();
     void stepPreset (int delta);
     void showPresetMenu();
+
+    // The preset menu's parts, apart from showing it: the user's preset files in menu order, the
+    // menu built over them, and what a picked id does with the list the menu was built from.
+    juce::Array<juce::File> findUserPresets() const;
+    juce::PopupMenu buildPresetMenu (const juce::Array<juce::File>& userFiles) const;
+    void onPresetMenuResult (int id, const juce::Array<juce::File>& userFiles);
+
+    // SAVE and LOAD: the choosers' results, an empty file when cancelled.
+    void onSaveClicked();
+    // Where the save chooser starts: the presets folder, the preset's name as a legal file name.
+    juce::File suggestedPresetFile() const;
+    void onLoadClicked();
+    void onSaveFileChosen (const juce::File& chosen);
+    void onLoadFileChosen (const juce::File& chosen);
+    // Asked when the saved name lands on another existing file; the answer goes to
+    // onOverwriteAnswered. Tests replace it, so no dialog opens.
+    std::function<void (const juce::File& target)> askToOverwrite;
+    void onOverwriteAnswered (const juce::File& target, bool replace);
 
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
@@ -74,6 +95,7 @@ private:
     void timerCallback() override { checkStatusExpiry(); }
     void installPresetCallback();
     void installTopBarHandlers();
+    void savePresetTo (const juce::File& target);
     void dropOntoOscillator (int osc, const juce::File& file);
 
     ag::ui::OrangeChromeLook look;
