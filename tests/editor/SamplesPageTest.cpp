@@ -5,6 +5,7 @@
 #include "SampleViewFixtures.h"
 
 #include "editor/SampleChooser.h"
+#include "editor/pages/OscPage.h"
 #include "editor/pages/SamplesPage.h"
 #include "editor/ui/Help.h"
 #include "editor/ui/Panel.h"
@@ -169,4 +170,38 @@ TEST_F (SamplesPageTest, PictureWithSamples)
     ag::test::keepShot (ag::test::snapshotOf (*page), "samples-page");
 }
 
+} // namespace
+
+namespace
+{
+// A file dropped on a row's picture (or an OSC column's) loads into that row's oscillator: the
+// pages' geometry and the window's drop routing agree.
+TEST_F (SamplesPageTest, ADropOnARowOrColumnLoadsItsOscillator)
+{
+    const auto tone = ag::test::writeSineWav (scratch, "tone.wav", 3000);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        for (auto& slot : processor->sampleSlots)
+            slot.reset();
+        const auto centre = designBounds (*page->rows[(size_t) i].display).getCentre();
+        editor->filesDropped ({ tone.getFullPathName() }, centre.x, centre.y);
+        for (int osc = 0; osc < 3; ++osc)
+            EXPECT_EQ (processor->sampleSlots[osc] != nullptr, osc == i) << osc;
+    }
+
+    editor->showPage (1);
+    auto* oscPage = dynamic_cast<OscPage*> (editor->pages[1]);
+    ASSERT_NE (oscPage, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        for (auto& slot : processor->sampleSlots)
+            slot.reset();
+        const auto column = designBounds (*oscPage->columns[(size_t) i].panel);
+        editor->filesDropped ({ tone.getFullPathName() }, column.getCentreX(), column.getCentreY());
+        for (int osc = 0; osc < 3; ++osc)
+            EXPECT_EQ (processor->sampleSlots[osc] != nullptr, osc == i) << osc;
+    }
+}
 } // namespace
