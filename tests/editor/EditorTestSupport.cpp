@@ -24,9 +24,17 @@ void keepShot (const juce::Image& image, const juce::String& name)
 void moveMouseOver (AmbergroveEditor& editor, juce::Component& target)
 {
     const auto centre = target.getLocalBounds().getCentre().toFloat();
-    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  &target, &target, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 0, false);
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &target, &target, juce::Time::getCurrentTime(), centre,
+                                  juce::Time::getCurrentTime(), 0, false);
     editor.mouseMove (event);
+}
+
+juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, buttons, 0.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &target, &target, now, position, now, 1, false);
 }
 
 } // namespace ag::test

@@ -48,4 +48,9 @@ void keepShot (const juce::Image& image, const juce::String& name);
 // A mouse move over `target`, as the window's listener on its content hears it.
 void moveMouseOver (AmbergroveEditor& editor, juce::Component& target);
 
+// A mouse event at `position` in `target`'s coordinates with the given buttons held, for calling
+// a component's mouseDown and mouseDrag directly.
+juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position,
+                               juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+
 } // namespace ag::test
