@@ -56,6 +56,7 @@ TEST_F (SamplesPageTest, RowsRightColumnAndTipSitWhereTheDropExpectsThem)
     EXPECT_EQ (page->impulsePanel->getBounds(), juce::Rectangle<int> (872, 8, 320, 190));
     EXPECT_EQ (page->exportPanel->getBounds(), juce::Rectangle<int> (872, 206, 320, 406));
     EXPECT_EQ (page->exportBoxBounds, juce::Rectangle<int> (880, 234, 304, 370));
+    EXPECT_EQ (page->exportBox.getBounds(), page->exportBoxBounds);
     EXPECT_GE (designBounds (*page->impulsePanel).getX(), 870);
     for (int r = 0; r < 3; ++r)
     {
@@ -125,6 +126,7 @@ TEST_F (SamplesPageTest, TheScoreExportOffersTheFileOrShowsTheProcessorsError)
     page->rows[1].exportScore->onClick();
     ASSERT_TRUE (page->lastScore.existsAsFile());
     EXPECT_EQ (page->lastScore.getFileName(), "Break Loop_score.mid");
+    EXPECT_EQ (page->exportBox.tile.file, page->lastScore.getFullPathName()) << "the export box's tile offers the score";
     EXPECT_EQ (status(), "Saved Break Loop_score.mid. Drag the tile into a MIDI track in Ableton.");
 
     // A later failure leaves the offered file as it was.

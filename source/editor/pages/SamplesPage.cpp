@@ -24,7 +24,7 @@ juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int size)
 }
 } // namespace
 
-SamplesPage::SamplesPage (AmbergroveEditor& e) : Page (e)
+SamplesPage::SamplesPage (AmbergroveEditor& e) : Page (e), exportBox (e)
 {
     juce::Component::SafePointer<SamplesPage> safe (this);
 
@@ -77,7 +77,7 @@ SamplesPage::SamplesPage (AmbergroveEditor& e) : Page (e)
     }
 
     exportPanel = addPanel ("Export to Ableton");
-    // The export box is added here, over the export panel, and placed at exportBoxBounds.
+    addAndMakeVisible (exportBox);
 
     tip = static_cast<Caption*> (addOwned (new Caption (
         "Tip: drag audio files anywhere onto the plugin. On the OSC page, drop onto an oscillator to load it there.",
@@ -136,6 +136,7 @@ void SamplesPage::resized()
 
     exportBoxBounds = { right.getX() + 8, right.getY() + 28, juce::jmax (right.getWidth() - 16, 0),
                         juce::jmax (right.getHeight() - 36, 0) };
+    exportBox.setBounds (exportBoxBounds);
 }
 
 void SamplesPage::refresh()
@@ -161,7 +162,8 @@ void SamplesPage::exportScore (int row)
 void SamplesPage::showScoreInTile (const juce::File& file)
 {
     lastScore = file;
-    // EXPORT BOX HOOK: exportBox.tile.file = file.getFullPathName(); exportBox.tile.repaint();
+    exportBox.tile.file = file.getFullPathName();
+    exportBox.tile.repaint();
 }
 
 void SamplesPage::chooseImpulse (int rack)

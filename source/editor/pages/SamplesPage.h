@@ -8,6 +8,7 @@
 // Message thread only. The page owns one file chooser, shared by the sample and impulse loaders:
 // a new one replaces (and silences) the one before.
 
+#include "../ExportBox.h"
 #include "Page.h"
 
 #include <array>
@@ -51,6 +52,9 @@ public:
     juce::Rectangle<int> exportBoxBounds;
     // The latest score written, the file the drag tile offers.
     juce::File lastScore;
+
+    // The bounce, recording and score exports of this page; its tile offers the latest score too.
+    ExportBox exportBox;
 
     // Declared last, so it goes first: an open chooser is abandoned before anything it names.
     std::unique_ptr<juce::FileChooser> chooser;
