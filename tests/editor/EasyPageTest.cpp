@@ -6,7 +6,9 @@
 #include "support/TestSupport.h"
 
 #include "editor/pages/EasyPage.h"
+#include "editor/ui/Help.h"
 #include "editor/ui/Palette.h"
+#include "editor/ui/Panel.h"
 #include "editor/ui/Widgets.h"
 #include "presets/FactoryPresets.h"
 
@@ -15,6 +17,12 @@
 
 namespace juce
 {
+template <typename T>
+void PrintTo (const Rectangle<T>& r, std::ostream* out)
+{
+    *out << r.toString();
+}
+
 // Readable failures for lists of names.
 inline void PrintTo (const StringArray& names, std::ostream* out)
 {
@@ -113,12 +121,82 @@ const juce::StringArray atmos{ "Warehouse Fog", "Dawn Over Berlin", "Cathedral V
 const juce::StringArray bass{ "Rumble Sub",        "Acid Line",        "Reese Pressure",
                               "Rolling Kick Bass", "Wobble Warehouse", "Industrial Growl" };
 
+using EasyPageLayout = EasyPageFixture;
 using EasyPageSearch = EasyPageFixture;
 using EasyPageFavourites = EasyPageFixture;
 using EasyPageMacros = EasyPageFixture;
 using EasyPageLocks = EasyPageFixture;
 using EasyPageImport = EasyPageFixture;
 } // namespace
+
+TEST_F (EasyPageLayout, FourSectionsAtTheirDesignBounds)
+{
+    auto& p = page();
+    ASSERT_EQ (p.getBounds(), juce::Rectangle<int> (0, 100, 1200, 620));
+
+    struct Placement
+    {
+        juce::String what;
+        juce::Component* component;
+        juce::Rectangle<int> bounds;
+    };
+    std::vector<Placement> placements{
+        { "pick", p.pickPanel, { 8, 8, 300, 604 } },
+        { "shape", p.shapePanel, { 316, 8, 578, 350 } },
+        { "groove", p.groovePanel, { 316, 366, 578, 246 } },
+        { "import", p.importPanel, { 902, 8, 290, 604 } },
+        { "search", &p.searchBox, { 16, 36, 284, 30 } },
+        { "list", &p.presetList, { 16, 210, 284, 354 } },
+        { "surprise", p.surpriseButton, { 16, 570, 284, 34 } },
+        { "hint", p.hintCaption, { 324, 36, 432, 22 } },
+        { "shuffle", p.shuffleButton, { 756, 36, 130, 22 } },
+        { "drop zone", p.dropZone, { 910, 36, 274, 110 } },
+        { "import button", p.importButton, { 910, 150, 274, 30 } },
+    };
+    for (int i = 0; i < 8; ++i)
+    {
+        placements.push_back ({ "category " + juce::String (i),
+                                p.categoryButtons[i],
+                                { i % 2 == 0 ? 16 : 158, 72 + 34 * (i / 2), 138, 30 } });
+        const juce::Rectangle<int> knob (324 + 142 * (i % 4), i < 4 ? 62 : 208, 136, 140);
+        placements.push_back ({ "macro " + juce::String (i + 1), p.macroKnobs[(size_t) i], knob });
+        placements.push_back ({ "lock " + juce::String (i + 1),
+                                p.lockButtons[(size_t) i],
+                                { knob.getRight() - 22, knob.getY() + 2, 18, 18 } });
+    }
+    for (int i = 0; i < 12; ++i)
+        placements.push_back ({ "groove " + juce::String (i),
+                                p.grooveControls[(size_t) i],
+                                { 324 + 93 * (i % 6), i < 6 ? 394 : 499, 89, 101 } });
+
+    for (const auto& placement : placements)
+    {
+        ASSERT_NE (placement.component, nullptr) << placement.what;
+        EXPECT_EQ (placement.component->getBounds(), placement.bounds) << placement.what;
+    }
+    EXPECT_EQ (p.exportArea, juce::Rectangle<int> (910, 194, 274, 410)) << "left free for the export box";
+
+    const char* const titles[] = { "1. Pick a sound", "2. Shape it", "3. Make it groove", "4. Import & export" };
+    const ag::ui::Panel* panels[] = { p.pickPanel, p.shapePanel, p.groovePanel, p.importPanel };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (panels[i]->title, titles[i]);
+    EXPECT_EQ (p.categoryButtons[6]->getButtonText(), "LEADS & STABS");
+    EXPECT_EQ (ag::ui::getHelp (*p.categoryButtons[6]), "Show Leads & Stabs presets.");
+    // Padlocks lie over their knobs, so a click reaches the lock.
+    EXPECT_GT (p.getIndexOfChildComponent (p.lockButtons[0]), p.getIndexOfChildComponent (p.macroKnobs[0]));
+
+    // The drop zone's dashed outline is painted over the children in the accent colour: orange
+    // dashes with gaps down its left edge.
+    const auto shot = ag::test::snapshotOf (p);
+    int orange = 0;
+    for (int y = 50; y < 130; ++y)
+    {
+        const auto c = shot.getPixelAt (912, y);
+        orange += c.getRed() > 200 && c.getGreen() < 190 && c.getBlue() < 140 ? 1 : 0;
+    }
+    EXPECT_GT (orange, 30);
+    EXPECT_LT (orange, 75) << "dashed, not solid";
+}
 
 TEST_F (EasyPageSearch, QueriesAndCategoriesChooseTheRowsShown)
 {
