@@ -174,7 +174,8 @@ TEST_F (EasyPageLayout, FourSectionsAtTheirDesignBounds)
         ASSERT_NE (placement.component, nullptr) << placement.what;
         EXPECT_EQ (placement.component->getBounds(), placement.bounds) << placement.what;
     }
-    EXPECT_EQ (p.exportArea, juce::Rectangle<int> (910, 194, 274, 410)) << "left free for the export box";
+    EXPECT_EQ (p.exportArea, juce::Rectangle<int> (910, 194, 274, 410)) << "the export box's place";
+    EXPECT_EQ (p.exportBox.getBounds(), p.exportArea);
 
     const char* const titles[] = { "1. Pick a sound", "2. Shape it", "3. Make it groove", "4. Import & export" };
     const ag::ui::Panel* panels[] = { p.pickPanel, p.shapePanel, p.groovePanel, p.importPanel };

@@ -67,7 +67,7 @@ juce::Path starPath (float cx, float cy)
 }
 } // namespace
 
-EasyPage::EasyPage (AmbergroveEditor& e) : Page (e)
+EasyPage::EasyPage (AmbergroveEditor& e) : Page (e), exportBox (e)
 {
     pickPanel = addPanel ("1. Pick a sound");
     shapePanel = addPanel ("2. Shape it");
@@ -146,6 +146,8 @@ EasyPage::EasyPage (AmbergroveEditor& e) : Page (e)
     importButton =
         addButton ("IMPORT AUDIO...", "Load any audio file. It goes into Osc C and the right mode is picked for you.",
                    [this] { onImportClicked(); });
+
+    addAndMakeVisible (exportBox);
 
     rebuildPresetList();
 }
@@ -391,6 +393,7 @@ void EasyPage::resized()
         importButton->setBounds (takeTop (inner, 30));
         takeTop (inner, 14);
         exportArea = inner;
+        exportBox.setBounds (exportArea);
     }
 }
 

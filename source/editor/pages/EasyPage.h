@@ -12,6 +12,7 @@
 // Message thread only. The lock flags are also read by a host saving state on its own thread,
 // so the page writes and reads them under the processor's patch-info lock.
 
+#include "../ExportBox.h"
 #include "Page.h"
 
 #include <memory>
@@ -65,8 +66,9 @@ public:
     std::vector<juce::Component*> grooveControls;
     Caption* hintCaption = nullptr;
     Caption* dropZone = nullptr;
-    // What section 4 leaves below the import button, for the export box.
+    // What section 4 leaves below the import button: the export box's place.
     juce::Rectangle<int> exportArea;
+    ExportBox exportBox;
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:
