@@ -314,13 +314,8 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         const double sweep = std::sin (6.28 * lfos[0].phase);
         double fc = (0.5 * sweep + 1.0) * 200.0 * std::pow (30.0, (double) noise[noiseTone]);
         fc = fc < 10.0 ? 10.0 : std::min (fc, 0.49 * rate);
-        const double g = std::tan (oscmath::pi * fc / rate);
-        const double k = 0.614;
-        const double a1 = 1.0 / (1.0 + g * (g + k));
-        voice.wind.a1 = (float) a1;
-        voice.wind.a2 = (float) (g * a1);
-        voice.wind.a3 = (float) (g * g * a1);
-        voice.wind.k = (float) k;
+        const double g = std::tan (pi * fc / rate);
+        voice.wind.setWarped (g, 0.614);
         if (! std::isfinite (voice.wind.ic1eq) || ! std::isfinite (voice.wind.ic2eq))
             voice.wind.clear();
     }
