@@ -2,8 +2,8 @@
 
 #include "Engine.h"
 
+#include "ParameterDefinitions.h"
 #include "Xorshift.h"
-#include "../processor/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
