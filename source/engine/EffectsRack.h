@@ -16,6 +16,7 @@
 
 #include "HilbertPair.h"
 #include "RackModules.h"
+#include "StateVariable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -183,7 +184,7 @@ private:
 
     // Utility
     juce::dsp::LinkwitzRileyFilter<float> monoBassLow, monoBassHigh;
-    std::array<RackSvf, 4> utilityFilters; // high-pass L/R, low-pass L/R
+    std::array<SvfCoefficients, 4> utilityFilters; // high-pass L/R, low-pass L/R
     float monoBassCache = -1.0f;
 
     // Impulse hand-over

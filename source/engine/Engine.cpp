@@ -1,7 +1,7 @@
 #include "Engine.h"
 
+#include "ParameterDefinitions.h"
 #include "SoftClip.h"
-#include "../processor/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -148,11 +148,15 @@ private:
     void collectVoiceSources (const Voice& voice, float* vs) const noexcept;
     void applyVoiceMatrix (Voice& voice, const float* vs) noexcept;
     bool mpeAppliesTo (const Voice& voice) const noexcept;
+    // Glide, bend and drift of the voice's pitches (VoicePitch.cpp).
+    void updateVoicePitch (Voice& voice, float dt) noexcept;
 
     // The voice's per-sub-block source setup after its modulation (oscillator increments and
-    // gains, sub and noise gains, filter coefficients), then one voice's share of the buses
+    // gains, sub and noise gains; OscillatorSetup.cpp), then one voice's share of the buses
     // (VoiceRender.cpp).
     void setupVoiceSources (Voice& voice, int numSamples) noexcept;
+    // The Wind noise's band-pass and the two filters' coefficients (VoiceFilterSetup.cpp).
+    void setupVoiceFilters (Voice& voice, float bend) noexcept;
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
     // Samples offset .. offset + n of a sub-block rampLength long (n at most maxVoiceBlock).
     void renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept;

@@ -1,6 +1,7 @@
 #include "FactoryWavetables.h"
 
 #include "AdditiveRenderer.h"
+#include "Pi.h"
 #include "Wavetable.h"
 
 #include <juce_core/juce_core.h>
@@ -14,8 +15,6 @@ namespace ag
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double twoPi = 2.0 * pi;
 constexpr int frameSize = Wavetable::frameSize;
 
 // The frame's position along the table: 0 for frame 0, 1 for frame 31.

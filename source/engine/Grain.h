@@ -5,6 +5,7 @@
 // bounded by the 24 grains; starting a grain takes five draws from the voice's generator.
 
 #include "OscillatorMath.h"
+#include "Pi.h"
 #include "Voice.h"
 #include "Xorshift.h"
 
@@ -32,8 +33,8 @@ inline void startGrain (Grain& g, const OscillatorState& osc, uint32_t& random, 
     g.length = osc.grainLength;
     g.windowSin = 0.0;
     g.windowCos = 1.0;
-    g.stepSin = std::sin (oscmath::pi / g.length);
-    g.stepCos = std::cos (oscmath::pi / g.length);
+    g.stepSin = std::sin (pi / g.length);
+    g.stepCos = std::cos (pi / g.length);
     const float where = std::clamp (s.position + (2.0f * xorshiftUnit (random) - 1.0f) * s.spray * 0.5f, 0.0f, 1.0f);
     g.position = (double) (osc.frames - 1) * where;
     g.direction = xorshiftUnit (random) < s.reverse ? -1 : 1;

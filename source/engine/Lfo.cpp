@@ -1,5 +1,6 @@
 #include "Lfo.h"
 
+#include "Pi.h"
 #include "Xorshift.h"
 
 #include <algorithm>
@@ -7,12 +8,6 @@
 
 namespace ag
 {
-
-namespace
-{
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
-} // namespace
 
 void Lfo::reseed (uint32_t seed) noexcept
 {

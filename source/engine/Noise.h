@@ -88,11 +88,7 @@ inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, 
             for (int s = 0; s < n; ++s)
             {
                 const float w = xorshiftBipolar (random);
-                const float band = f.ic1eq * f.a1 + f.a2 * (w - f.ic2eq);
-                const float low = f.ic1eq * f.a2 + f.ic2eq + f.a3 * (w - f.ic2eq);
-                f.ic1eq = 2.0f * band - f.ic1eq;
-                f.ic2eq = 2.0f * low - f.ic2eq;
-                out[s] = 2.5f * band;
+                out[s] = 2.5f * f.tick (w).band;
             }
             voice.wind = f;
             break;

@@ -4,6 +4,8 @@
 // no library call, and a tabulated sine whose error (about 3e-7, below -120 dB) is far under
 // what the ear or the band-limited tables could show. Both are deterministic.
 
+#include "Pi.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,8 +20,6 @@ namespace ag
 namespace oscmath
 {
 constexpr int sineTableSize = 4096;
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
 
 // sin (2 pi i / 4096) for i = 0 .. 4096; filled before main runs and never written again.
 extern float sineTable[sineTableSize + 1];

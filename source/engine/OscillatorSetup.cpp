@@ -1,7 +1,8 @@
 // The oscillators' note start and their once-per-sub-block setup (increments, band-limit level,
-// unison spread, table and frames, loop points, pan gains), then the sub and noise gains, the
-// Wind filter and the two voice filters. Everything the per-sample loop needs is resolved here,
-// so the loop itself does no search, lookup or transcendental beyond the warps' own.
+// unison spread, table and frames, loop points, pan gains), then the sub and noise gains; the
+// Wind filter and the two voice filters follow in VoiceFilterSetup.cpp. Everything the
+// per-sample loop needs is resolved here, so the loop itself does no search, lookup or
+// transcendental beyond the warps' own.
 
 #include "ChoiceTypes.h"
 #include "Engine.h"
@@ -312,32 +313,12 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
     else
         voice.noiseGainL = voice.noiseGainR = 0.0f;
 
-    if ((int) noise[noiseType] == noiseWind)
-    {
-        // The wind breathes at the speed of the first global LFO.
-        const double sweep = std::sin (6.28 * lfos[0].phase);
-        double fc = (0.5 * sweep + 1.0) * 200.0 * std::pow (30.0, (double) noise[noiseTone]);
-        fc = fc < 10.0 ? 10.0 : std::min (fc, 0.49 * rate);
-        const double g = std::tan (oscmath::pi * fc / rate);
-        const double k = 0.614;
-        const double a1 = 1.0 / (1.0 + g * (g + k));
-        voice.wind.a1 = (float) a1;
-        voice.wind.a2 = (float) (g * a1);
-        voice.wind.a3 = (float) (g * g * a1);
-        voice.wind.k = (float) k;
-        if (! std::isfinite (voice.wind.ic1eq) || ! std::isfinite (voice.wind.ic2eq))
-            voice.wind.clear();
-    }
-
     const int octavesDown = std::clamp ((int) sub[slot::subOct], 0, 2);
     voice.subIncrement = 440.0 * std::exp2 ((bend + voice.pitch - octavesDown * 12.0 - 69.0) / 12.0) / rate;
     if (! std::isfinite (voice.subIncrement))
         voice.subIncrement = 0.0;
 
-    const float filterPitch = (float) voice.pitch + bend;
-    const float env2 = voice.envelopes[1].level;
-    for (int f = 0; f < 2; ++f)
-        voice.filters[f].setup (params + filterBase (f), filterPitch, env2, (float) rate);
+    setupVoiceFilters (voice, bend);
 }
 
 } // namespace ag

@@ -1,8 +1,8 @@
 #pragma once
 
-// Small kernels the rack modules share: the dB-to-gain rule, the compressor's envelope follower
-// and gain computer, and the utility's state-variable stage. All run on the audio thread and
-// never allocate.
+// Small kernels the rack modules share: the dB-to-gain rule and the compressor's envelope
+// follower and gain computer (the utility's filters are the StateVariable.h stage). All run on
+// the audio thread and never allocate.
 
 #include <algorithm>
 #include <cmath>
@@ -44,51 +44,6 @@ struct Compressor
             gainDb = std::min (0.5f * slope * (threshold - levelDb), 12.0f);
 
         return gainDb > -100.0f ? std::exp2 (0.16609640f * gainDb) : 0.0f;
-    }
-};
-
-// One state-variable stage with trapezoidal integration, the utility's high- and low-pass.
-// Same maths as the voice filters' stage: g = tan(pi fc / rate), k = 2 - 1.98 resonance.
-struct RackSvf
-{
-    float ic1eq = 0.0f, ic2eq = 0.0f; // the two integrator states
-    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, k = 2.0f;
-
-    // Sets the coefficients only; the states carry on.
-    void set (float cutoff, float resonance, float sampleRate) noexcept
-    {
-        const float fc = std::clamp (cutoff, 10.0f, 0.49f * sampleRate);
-        const float g = std::tan (3.14159265358979f * fc / sampleRate);
-        k = 2.0f - 1.98f * std::clamp (resonance, 0.0f, 1.0f);
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
-    }
-
-    void clear() noexcept { ic1eq = ic2eq = 0.0f; }
-
-    // Advances the stage by one sample; band and low are the stage's band- and low-pass outputs.
-    void tick (float x, float& band, float& low) noexcept
-    {
-        const float e = x - ic2eq;
-        band = a1 * ic1eq + a2 * e;
-        low = ic2eq + a2 * ic1eq + a3 * e;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low - ic2eq;
-    }
-
-    float highPass (float x) noexcept
-    {
-        float band, low;
-        tick (x, band, low);
-        return x - k * band - low;
-    }
-
-    float lowPass (float x) noexcept
-    {
-        float band, low;
-        tick (x, band, low);
-        return low;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "EffectsRack.h"
 
 #include "ParameterSnapshot.h"
+#include "Pi.h"
 #include "SoftClip.h"
 
 #include <cmath>
@@ -16,8 +17,6 @@ using namespace slot;
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
-constexpr double twoPiDouble = 6.28318530717958647692;
 
 bool isOn (float value) noexcept { return value > 0.5f; }
 
@@ -53,7 +52,7 @@ void EffectsRack::processDistortion (float* left, float* right, int numSamples, 
     const float drive = clampSetting (p[distDrive], 0.0f, 1.0f);
     const float mix = p[distMix];
     // One-pole tone low-pass from 400 Hz (tone 0) to 18 kHz (tone 1): s += (y - s) g.
-    const float a = std::exp (-twoPi * 400.0f * std::pow (45.0f, p[distTone]) / (float) sampleRate);
+    const float a = std::exp (-twoPiF * 400.0f * std::pow (45.0f, p[distTone]) / (float) sampleRate);
     const float g = 1.0f - a;
     const float levels = std::exp2 (16.0f - 13.0f * drive);     // Bitcrush: 65536 down to 8 levels
     const int hold = 1 + (int) (24.0f * drive * drive);          // Bitcrush: hold 1 to 25 samples
@@ -128,7 +127,7 @@ void EffectsRack::processShifter (float* left, float* right, int numSamples, con
         if (shifterPhase >= 1.0)
             shifterPhase -= std::floor (shifterPhase);
 
-        const float theta = (float) (twoPiDouble * shifterPhase);
+        const float theta = (float) (twoPi * shifterPhase);
         const float c = std::cos (theta);
         const float s = std::sin (theta);
 
@@ -213,7 +212,7 @@ void EffectsRack::processDelay (float* left, float* right, int numSamples, const
         delayLength = target;
 
     // One-pole tone low-pass in the feedback path, 300 Hz (tone 0) to 15 kHz (tone 1).
-    const float a = std::exp (-twoPi * 300.0f * std::pow (50.0f, p[dlyTone]) / (float) sampleRate);
+    const float a = std::exp (-twoPiF * 300.0f * std::pow (50.0f, p[dlyTone]) / (float) sampleRate);
     const float g = 1.0f - a;
     const float fb = p[dlyFb];
     const float mix = p[dlyMix];
@@ -238,7 +237,7 @@ void EffectsRack::processDelay (float* left, float* right, int numSamples, const
             tapeWowPhase += wowIncrement;
             if (tapeWowPhase >= 1.0)
                 tapeWowPhase -= 1.0;
-            d = delayLength * (1.0f + 0.003f * std::sin ((float) (twoPiDouble * tapeWowPhase)));
+            d = delayLength * (1.0f + 0.003f * std::sin ((float) (twoPi * tapeWowPhase)));
         }
         // The wow can stretch a long delay past the line; keep the read inside it.
         d = juce::jlimit (1.0f, maxRead, d);

@@ -307,13 +307,13 @@ void EffectsRack::processUtility (float* left, float* right, int numSamples, con
 
         if (highPass)
         {
-            l = utilityFilters[0].highPass (l);
-            r = utilityFilters[1].highPass (r);
+            l = utilityFilters[0].tick (l).high;
+            r = utilityFilters[1].tick (r).high;
         }
         if (lowPass)
         {
-            l = utilityFilters[2].lowPass (l);
-            r = utilityFilters[3].lowPass (r);
+            l = utilityFilters[2].tick (l).low;
+            r = utilityFilters[3].tick (r).low;
         }
 
         left[i] = l * gain * panLeft;

@@ -1,4 +1,5 @@
 #include "VoiceFilter.h"
+#include "Pi.h"
 
 #include "ChoiceTypes.h"
 #include "ParameterSnapshot.h"
@@ -19,7 +20,6 @@ const float formantTable[5][2] = { { 800.0f, 1150.0f }, { 400.0f, 1700.0f }, { 3
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
 
 bool finite (float v) noexcept
 {
@@ -81,16 +81,6 @@ template <int kind>
 }
 } // namespace
 
-void SvfCoefficients::set (float cutoff, float resonance, float sampleRate) noexcept
-{
-    const float fc = std::clamp (cutoff, 10.0f, 0.49f * sampleRate);
-    const float g = std::tan (pi * fc / sampleRate);
-    k = 2.0f - 1.98f * std::clamp (resonance, 0.0f, 1.0f);
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
-}
-
 float Comb::process (Comb& comb, float x, float delay, float amount, int kind) noexcept
 {
     switch (kind)
@@ -124,7 +114,7 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
     }
 
     const float level = params[filterLevel];
-    const float angle = (std::clamp (params[filterPan], -1.0f, 1.0f) + 1.0f) * pi / 4.0f;
+    const float angle = (std::clamp (params[filterPan], -1.0f, 1.0f) + 1.0f) * piF / 4.0f;
     gainL = std::cos (angle) * 1.4142f * level;
     gainR = std::sin (angle) * 1.4142f * level;
 
@@ -179,7 +169,7 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
         case filterAcidDiode:
         {
             const float fcl = std::clamp (fc, 10.0f, 0.45f * sampleRate);
-            const float g = 1.0f - std::exp (-2.0f * pi * fcl / sampleRate);
+            const float g = 1.0f - std::exp (-2.0f * piF * fcl / sampleRate);
             for (auto& ladder : ladders)
             {
                 ladder.g = g;

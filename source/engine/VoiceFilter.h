@@ -9,43 +9,10 @@
 // silence. Rendering thread only.
 
 #include "SoftClip.h"
+#include "StateVariable.h"
 
 namespace ag
 {
-
-// One trapezoidal state-variable stage. With g = tan (pi fc / fs):
-//   a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2, and k = 1 / Q (2 - 1.98 res).
-struct SvfCoefficients
-{
-    float ic1eq = 0.0f;
-    float ic2eq = 0.0f;
-    float a1 = 1.0f;
-    float a2 = 0.0f;
-    float a3 = 0.0f;
-    float k = 2.0f;
-
-    // Coefficients only; the states keep ringing.
-    void set (float cutoff, float resonance, float sampleRate) noexcept;
-
-    struct Outputs
-    {
-        float low, band, high;
-    };
-
-    // One sample: e = in - s2; band = s1 a1 + a2 e; low = s2 + a2 s1 + a3 e. Always inlined, so
-    // that a block loop keeps the states in registers.
-    [[gnu::always_inline]] Outputs tick (float in) noexcept
-    {
-        const float e = in - ic2eq;
-        const float band = ic1eq * a1 + a2 * e;
-        const float low = ic2eq + a2 * ic1eq + a3 * e;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low - ic2eq;
-        return { low, band, in - k * band - low };
-    }
-
-    void clear() noexcept { ic1eq = ic2eq = 0.0f; }
-};
 
 // Four one-pole stages with resonant feedback; `g` = 1 - exp (-2 pi fc / fs), `k` = res x 4.1.
 struct Ladder

@@ -334,7 +334,7 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     const bool noiseRuns = noiseSounds || fmFromNoise;
     const int noiseKind = (int) noise[slot::noiseType];
     const float tone = noise[slot::noiseTone];
-    const float m = 1.0f - (float) std::exp (-oscmath::twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
+    const float m = 1.0f - (float) std::exp (-twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
     const int noiseTo = (int) noise[slot::noiseRoute];
     const int noiseToBus = std::clamp ((int) noise[slot::noiseBus], 0, 2);
 
