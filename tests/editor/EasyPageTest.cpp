@@ -412,7 +412,7 @@ TEST_F (EasyPageLocks, LocksHoldThroughShuffleAndSurpriseAndFollowARestore)
 
 // The host saves state on its own thread while the user opens and closes padlocks: the flags
 // are written and copied under the processor's lock, so every save is race-free.
-TEST_F (EasyPageLocks, PadlockWritesRaceNoHostSave)
+TEST_F (EasyPageLocks, PadlockWritesNeverRaceAHostSave)
 {
     std::atomic<bool> done{ false };
     std::atomic<int> saves{ 0 };
@@ -427,13 +427,15 @@ TEST_F (EasyPageLocks, PadlockWritesRaceNoHostSave)
             }
         });
 
-    for (int round = 0; round < 200; ++round)
+    // Clicks keep coming until the host has saved many times in between them.
+    for (int round = 0; round < 200 || saves.load() < 20; ++round)
     {
         const auto i = (size_t) (round % 8);
         auto& lock = *page().lockButtons[i];
         lock.setToggleState (!lock.getToggleState(), juce::dontSendNotification);
         page().onLockClicked ((int) i);
-        page().refresh();
+        if (round % 64 == 0)
+            page().refresh();
     }
     done.store (true);
     host.join();
