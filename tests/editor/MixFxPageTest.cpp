@@ -2,6 +2,7 @@
 // its place names, showing one effects rack at a time, and loading impulse responses.
 
 #include "EditorTestSupport.h"
+#include "editor/ui/Palette.h"
 #include "engine/SampleFixtures.h"
 #include "support/TestSupport.h"
 
@@ -85,8 +86,9 @@ void expectBoundTo (AmbergroveProcessor& processor, juce::Component* widget, con
             case ag::ParameterKind::Int:
             {
                 auto* knob = dynamic_cast<ag::ui::Knob*> (widget);
-                ASSERT_NE (knob, nullptr);
-                EXPECT_NEAR (knob->slider.getValue(), plain, 1.0e-3 * (def.range.end - def.range.start));
+                auto* bar = dynamic_cast<ag::ui::Bar*> (widget);
+                ASSERT_TRUE (knob != nullptr || bar != nullptr);
+                EXPECT_NEAR ((knob != nullptr ? knob->slider : bar->slider).getValue(), plain, 1.0e-3 * (def.range.end - def.range.start));
                 break;
             }
         }
@@ -197,6 +199,24 @@ TEST_F (MixPageLayout, TheDeskAndTheLowerBandSitWhereTheDesignPutsThem)
 
     editor->showPage (2);
     ag::test::keepShot (ag::test::snapshotOf (p), "mix-page");
+}
+
+TEST_F (MixPageLayout, TheWidgetsAtTheMixersFootStayVisibleAndUsable)
+{
+    auto& p = page();
+    // SUB's octave and NOISE's tone get the 24 units left at the panel's foot.
+    const auto* octave = dynamic_cast<ag::ui::Choice*> (p.rows[3].controls[6]);
+    const auto* tone = dynamic_cast<ag::ui::Bar*> (p.rows[4].controls[6]);
+    ASSERT_NE (octave, nullptr);
+    ASSERT_NE (tone, nullptr);
+    EXPECT_EQ (p.rows[3].controls[6]->getHeight(), 22);
+    EXPECT_FALSE (octave->caption.isVisible());
+    EXPECT_EQ (octave->box.getHeight(), 22) << "a box a person can read and click";
+    EXPECT_EQ (tone->slider.getHeight(), 22);
+    const auto image = ag::test::snapshotOf (p);
+    const auto toneCentre = p.getLocalArea (&tone->slider, tone->slider.getLocalBounds()).getCentre();
+    const auto pixel = image.getPixelAt (toneCentre.x - 20, toneCentre.y);
+    EXPECT_TRUE (pixel == ag::ui::palette::ink || pixel == ag::ui::palette::accent) << "the bar shows: " << pixel.toDisplayString (false);
 }
 
 TEST_F (MixPageBindings, EveryWidgetDrivesTheParameterOfItsPlace)

@@ -41,8 +41,11 @@ MixPage::MixPage (AmbergroveEditor& e) : Page (e)
         addOwned (caption);
         caption->setJustificationType (juce::Justification::centred);
         rows[r].caption = caption;
-        for (const char* key : spec.keys)
-            rows[r].controls.push_back (controlFor (juce::String (spec.prefix) + key, false));
+        // A column's seventh widget gets only the 24 units left at the panel's foot: too little
+        // for a captioned knob (it would not show at all) or a captioned box (8 units high), so
+        // it is the compact form, a bar or a box without caption, which stays usable there.
+        for (size_t k = 0; k < spec.keys.size(); ++k)
+            rows[r].controls.push_back (controlFor (juce::String (spec.prefix) + spec.keys[k], k >= 6));
     }
 
     for (int n = 1; n <= 2; ++n)
