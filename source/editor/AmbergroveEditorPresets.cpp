@@ -109,12 +109,15 @@ void AmbergroveEditor::showPresetMenu()
     // happens in the folder while the menu is open.
     const auto files = findUserPresets();
     juce::Component::SafePointer<AmbergroveEditor> safe (this);
-    buildPresetMenu (files).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
-                                           [safe, files] (int id)
-                                           {
-                                               if (auto* editor = safe.getComponent())
-                                                   editor->onPresetMenuResult (id, files);
-                                           });
+    auto menu = buildPresetMenu (files);
+    // A menu is a window of its own: without the window's look it would be drawn in the framework's.
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetNameButton),
+                        [safe, files] (int id)
+                        {
+                            if (auto* editor = safe.getComponent())
+                                editor->onPresetMenuResult (id, files);
+                        });
 }
 
 void AmbergroveEditor::onPresetMenuResult (int id, const juce::Array<juce::File>& userFiles)

@@ -70,12 +70,15 @@ juce::PopupMenu makeBuiltInSampleMenu()
 void showBuiltInSamples (AmbergroveEditor& editor, int oscillator, juce::Component* target)
 {
     juce::Component::SafePointer<AmbergroveEditor> safeEditor (&editor);
-    makeBuiltInSampleMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                                           [safeEditor, oscillator] (int itemId)
-                                           {
-                                               if (auto* e = safeEditor.getComponent())
-                                                   onBuiltInSampleChosen (*e, oscillator, itemId);
-                                           });
+    auto menu = makeBuiltInSampleMenu();
+    // A menu is a window of its own: without the window's look it would be drawn in the framework's.
+    menu.setLookAndFeel (&editor.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [safeEditor, oscillator] (int itemId)
+                        {
+                            if (auto* e = safeEditor.getComponent())
+                                onBuiltInSampleChosen (*e, oscillator, itemId);
+                        });
 }
 
 void onBuiltInSampleChosen (AmbergroveEditor& editor, int oscillator, int itemId)
