@@ -42,7 +42,7 @@ struct EditorPresets : ag::test::EditorFixture
     bool statusShowing() const { return editor->statusLabel.getText() != editor->defaultHelp; }
 
     juce::File scratch =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("editor-presets-scratch");
+        juce::File::createTempFile ("editor-presets-scratch");
 };
 
 int factoryIndexOf (const juce::String& name)

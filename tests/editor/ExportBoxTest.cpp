@@ -279,7 +279,8 @@ struct DragTileTest : ::testing::Test
         tile->mouseUp (event);
     }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drag-tile-test");
+    // Each test process has a folder of its own: ctest runs the tests side by side.
+    juce::File folder = juce::File::createTempFile ("drag-tile-test");
     juce::File exported = folder.getChildFile ("Pad_C2_4bar_120000.wav");
     std::unique_ptr<DragTile> tile = std::make_unique<DragTile>();
     juce::StringArray started;
