@@ -74,18 +74,6 @@ juce::Component* Page::controlFor (const juce::String& id, bool compact)
     return widget;
 }
 
-void Page::layOutSideBySide (const std::vector<ag::ui::Panel*>& panels)
-{
-    auto area = getLocalBounds().reduced (8);
-    const int count = (int) panels.size();
-    const int width = count > 0 ? (area.getWidth() - 8 * (count - 1)) / count : 0;
-    for (auto* panel : panels)
-    {
-        panel->setBounds (area.removeFromLeft (width));
-        area.removeFromLeft (8);
-    }
-}
-
 //==============================================================================
 Caption::Caption (const juce::String& text, float height, juce::Colour colour)
 {

@@ -46,9 +46,6 @@ public:
     AmbergroveProcessor& processor;
 
 protected:
-    // Pages still waiting for their controls show their panels side by side.
-    void layOutSideBySide (const std::vector<ag::ui::Panel*>& panels);
-
     juce::OwnedArray<juce::Component> owned;
     std::map<juce::String, juce::Component*> controls;
 
