@@ -44,7 +44,7 @@ AmbergroveEditor::~AmbergroveEditor()
 void AmbergroveEditor::stepPreset (int delta)
 {
     const int count = processor.getNumPrograms();
-    processor.applyFactoryPreset ((processor.getCurrentProgram() + delta + count) % count);
+    processor.applyFactoryPreset ((processor.currentProgram.load() + delta + count) % count);
 }
 
 void AmbergroveEditor::refreshPresetName()
