@@ -203,15 +203,15 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
     if (!steady)
         return false;
 
-    binding.fillSnapshot (freshSnapshot);
-    auto& next = blockPatterns[1 - blockPattern];
+    binding.fillSnapshot (blockPatch->fresh);
+    auto& next = blockPatch->patterns[1 - blockPattern];
     copyPattern (patternData, next);
 
     std::atomic_thread_fence (std::memory_order_acquire);
     if (patchSerial.load (std::memory_order_relaxed) != serial)
         return false;
 
-    snapshot = freshSnapshot;
+    snapshot = blockPatch->fresh;
     blockPattern = 1 - blockPattern;
     engine->patternData = &next;
     return true;

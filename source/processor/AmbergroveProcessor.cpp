@@ -25,7 +25,7 @@ AmbergroveProcessor::AmbergroveProcessor()
 
     engine = std::make_unique<ag::Engine>();
     // The engine reads the block's own copy of the pattern data (see takeBlockPatch).
-    engine->patternData = &blockPatterns[0];
+    engine->patternData = &blockPatch->patterns[0];
 
     binding.bind (ag::getParameterTable(), parameters);
 

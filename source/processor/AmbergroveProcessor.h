@@ -167,8 +167,12 @@ private:
     int commitDepth = 0; // message thread only
     juce::CriticalSection committingLock;
     juce::ValueTree committingState;
-    ag::ParameterSnapshot freshSnapshot;
-    ag::PatternData blockPatterns[2];
+    struct BlockPatch
+    {
+        ag::ParameterSnapshot fresh;
+        ag::PatternData patterns[2];
+    };
+    std::unique_ptr<BlockPatch> blockPatch{ std::make_unique<BlockPatch>() }; // audio thread
     int blockPattern = 0;
     bool takeBlockPatch() noexcept;
 
