@@ -65,8 +65,10 @@ void AmbergroveEditor::updatePresetName()
 
 void AmbergroveEditor::stepPreset (int delta)
 {
+    // Stepping goes on from the last factory preset applied, also after INIT or a preset file,
+    // when the host is told no program is current.
     const int n = (int) ag::factoryPresets().size();
-    processorRef.applyFactoryPreset ((n + (delta + processorRef.getCurrentProgram()) % n) % n);
+    processorRef.applyFactoryPreset ((n + (delta + processorRef.currentProgram.load()) % n) % n);
 }
 
 //==============================================================================

@@ -161,8 +161,9 @@ private:
     // Samples offset .. offset + n of a sub-block rampLength long (n at most maxVoiceBlock).
     void renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept;
     // Note start of the three oscillators: phases, the slot held, range, region, grains and the
-    // attack window (OscillatorSetup.cpp).
-    void startVoiceSources (Voice& voice, bool wasActive) noexcept;
+    // attack window (OscillatorSetup.cpp). With onlyOscillator 0..2, that oscillator alone starts
+    // again: a held note whose oscillator had no slot takes one that arrives later.
+    void startVoiceSources (Voice& voice, bool wasActive, int onlyOscillator = -1) noexcept;
     // One output sample of oscillator osc, with its warps prepared for the sub-block.
     void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
                                  float& left, float& right) noexcept;

@@ -44,10 +44,13 @@ const Wavetable* resolveTable (int mode, int tableChoice, const SampleSlot* soun
 }
 } // namespace
 
-void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
+void Engine::startVoiceSources (Voice& voice, bool wasActive, int onlyOscillator) noexcept
 {
     for (int k = 0; k < 3; ++k)
     {
+        if (onlyOscillator >= 0 && k != onlyOscillator)
+            continue;
+
         auto& osc = voice.oscillators[k];
         const int base = slot::oscBase (k);
         const float startPhase = voice.params[base + slot::oscPhase];
@@ -113,6 +116,9 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive) noexcept
         osc.position = regionOffset >= 0 ? regionOffset : osc.direction == -1 ? osc.end - 1 : osc.start;
     }
 
+    if (onlyOscillator >= 0)
+        return;
+
     if (! wasActive)
         for (auto& filter : voice.filters)
             filter.reset();
@@ -132,6 +138,12 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
 
     for (int k = 0; k < 3; ++k)
     {
+        // A note that started while its oscillator had no slot (a sample or a whole patch on its
+        // way) plays the slot once it arrives, as if the note had started with it.
+        if (voice.slots[k] == nullptr && sampleSlots[k] != nullptr &&
+            ((int) raw[oscBase (k) + oscMode] != modeWavetable || (int) params[oscBase (k) + oscTable] >= userTable))
+            startVoiceSources (voice, true, k);
+
         auto& osc = voice.oscillators[k];
         const float* p = params + oscBase (k);
         const SampleSlot* sound = voice.slots[k].get();

@@ -1,63 +1,225 @@
 // The processor's whole-patch operations: reset, factory presets and the init patch. They run on
 // the message thread (a host's program change is posted there); only the constructor's init patch
-// may run on whichever thread builds the processor, before anything else can read it. Parameters
-// are written through the framework's parameter objects, so the audio thread picks the values up
-// with its next snapshot.
+// may run on whichever thread builds the processor, before anything else can read it.
+//
+// A patch is first written into a draft: every parameter value, the pattern data, the macro
+// labels, the samples it loads (built here, which can take a while) and its name. Only then is
+// the draft handed over, in one step for the audio thread and for a host's state save (see
+// commitPatch), so neither ever sees half of the old patch and half of the new one.
 
 #include "../processor/AmbergroveProcessor.h"
 #include "FactoryPresets.h"
 
+#include "../engine/FactorySamples.h"
+
+#include <cmath>
+
+namespace ag
+{
+struct PatchDraft
+{
+    std::vector<float> values; // normalised, by parameter index; NaN leaves the parameter alone
+    PatternData pattern;
+    juce::StringArray macroNames;
+    std::shared_ptr<SampleSlot> slots[3];
+    bool loadsSlot[3]{};
+    juce::String name;
+    int category = -1;
+};
+} // namespace ag
+
 namespace
 {
-// The builder every processor-side patch write uses.
-struct ProcessorBuilder : ag::PresetBuilder
+void copyPattern (const ag::PatternData& from, ag::PatternData& to) noexcept
 {
-    explicit ProcessorBuilder (AmbergroveProcessor& p) : processor (p) {}
+    constexpr auto relaxed = std::memory_order_relaxed;
+    for (int i = 0; i < ag::kNumLfos; ++i)
+        for (int j = 0; j < ag::kGridSteps; ++j)
+            to.grids[i][j].store (from.grids[i][j].load (relaxed), relaxed);
 
-    void set (const juce::String& id, float plainValue) override { processor.setParameterValue (id, plainValue); }
+    for (int c = 0; c < ag::kNumClips; ++c)
+        for (int j = 0; j < ag::kClipSteps; ++j)
+        {
+            const auto& a = from.clips[c][j];
+            auto& b = to.clips[c][j];
+            b.on.store (a.on.load (relaxed), relaxed);
+            b.pitch.store (a.pitch.load (relaxed), relaxed);
+            b.velocity.store (a.velocity.load (relaxed), relaxed);
+            b.length.store (a.length.load (relaxed), relaxed);
+            b.modA.store (a.modA.load (relaxed), relaxed);
+            b.modB.store (a.modB.load (relaxed), relaxed);
+        }
+}
+
+// The builder every processor-side patch write uses; it writes into a draft, never the live
+// processor.
+struct DraftBuilder : ag::PresetBuilder
+{
+    DraftBuilder (AmbergroveProcessor& p, ag::PatchDraft& d) : processor (p), draft (d) {}
+
+    // As AmbergroveProcessor::setParameterValue would store it: snapped, then normalised.
+    void set (const juce::String& id, float plainValue) override
+    {
+        if (auto* parameter = processor.parameters.getParameter (id))
+        {
+            const auto index = (size_t) parameter->getParameterIndex();
+            if (index < draft.values.size())
+            {
+                const auto& range = parameter->getNormalisableRange();
+                draft.values[index] = range.convertTo0to1 (range.snapToLegalValue (plainValue));
+            }
+        }
+    }
 
     void setMacroName (int macro, const juce::String& label) override
     {
         if (macro < 0)
             return;
-        const juce::ScopedLock lock (processor.patchInfoLock);
-        if (macro < processor.macroNames.size())
-            processor.macroNames.set (macro, label);
+        if (macro < draft.macroNames.size())
+            draft.macroNames.set (macro, label);
         else
-            processor.macroNames.add (label);
+            draft.macroNames.add (label);
     }
 
     void loadFactorySample (int oscillator, int sampleIndex) override
     {
-        processor.loadFactorySample (oscillator, sampleIndex);
+        if (oscillator < 0 || oscillator >= 3)
+            return;
+        draft.slots[oscillator] = ag::makeFactorySample (sampleIndex);
+        draft.loadsSlot[oscillator] = true;
     }
 
-    ag::PatternData& patternData() override { return processor.patternData; }
+    ag::PatternData& patternData() override { return draft.pattern; }
 
     AmbergroveProcessor& processor;
+    ag::PatchDraft& draft;
 };
 } // namespace
 
-void AmbergroveProcessor::resetPatch()
+std::unique_ptr<ag::PatchDraft> AmbergroveProcessor::startDraft()
 {
-    for (auto* parameter : getParameters())
-    {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (! ranged->getParameterID().startsWith ("key_"))
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
-    }
+    // The reset state: every parameter but the key_ ones at its default, the pattern data at its
+    // defaults, labels "Macro 1" to "Macro 8"; the name, the category and the slots as they are.
+    auto draft = std::make_unique<ag::PatchDraft>();
 
-    patternData.setDefaults();
+    const auto& list = getParameters();
+    draft->values.assign ((size_t) list.size(), NAN);
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (list[i]))
+            if (! ranged->getParameterID().startsWith ("key_"))
+                draft->values[(size_t) i] = ranged->getDefaultValue();
+
+    draft->pattern.setDefaults();
 
     const juce::ScopedLock lock (patchInfoLock);
+    draft->macroNames = macroNames;
     for (int i = 0; i < 8; ++i)
     {
         const auto label = "Macro " + juce::String (i + 1);
-        if (i < macroNames.size())
-            macroNames.set (i, label);
+        if (i < draft->macroNames.size())
+            draft->macroNames.set (i, label);
         else
-            macroNames.add (label);
+            draft->macroNames.add (label);
     }
+    draft->name = presetName;
+    draft->category = presetCategory;
+    return draft;
+}
+
+void AmbergroveProcessor::commitPatch (const ag::PatchDraft& draft)
+{
+    // A host callback inside the write may start another whole-patch change on this thread; the
+    // outer one keeps the serial odd until both are written.
+    const bool outermost = commitDepth++ == 0;
+    if (outermost)
+    {
+        auto before = buildStateTree();
+        {
+            const juce::ScopedLock lock (committingLock);
+            committingState = std::move (before);
+        }
+        patchSerial.fetch_add (1, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+    }
+
+    const auto& list = getParameters();
+    for (int i = 0; i < list.size() && i < (int) draft.values.size(); ++i)
+        if (const float value = draft.values[(size_t) i]; !std::isnan (value))
+            list[i]->setValueNotifyingHost (value);
+
+    copyPattern (draft.pattern, patternData);
+
+    {
+        const juce::ScopedLock infoLock (patchInfoLock);
+        {
+            const juce::SpinLock::ScopedLockType lock (pendingLock);
+            for (int k = 0; k < 3; ++k)
+            {
+                if (!draft.loadsSlot[k])
+                    continue;
+                if (sampleSlots[k] != nullptr)
+                    retiredSlots.push_back (sampleSlots[k]);
+                sampleSlots[k] = draft.slots[k];
+                pendingSlots[k] = draft.slots[k];
+                pendingFlags[k] = true;
+            }
+        }
+        macroNames = draft.macroNames;
+        presetName = draft.name;
+        presetCategory = draft.category;
+    }
+
+    if (--commitDepth == 0)
+    {
+        patchSerial.fetch_add (1, std::memory_order_release);
+        const juce::ScopedLock lock (committingLock);
+        committingState = {};
+    }
+}
+
+bool AmbergroveProcessor::takeBlockPatch() noexcept
+{
+    // Audio thread. A serial that is odd, or moves while the values are read, means a patch is
+    // being written: this block keeps the last one's values, pattern and slots.
+    const auto serial = patchSerial.load (std::memory_order_acquire);
+    if ((serial & 1u) != 0 || !pendingLock.tryEnter())
+        return false;
+
+    // A patch's slots are installed while the serial is odd, so a serial unchanged here means
+    // the flagged slots belong to the patch whose values follow.
+    const bool steady = patchSerial.load (std::memory_order_relaxed) == serial;
+    if (steady)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (pendingFlags[i])
+            {
+                engine->sampleSlots[i] = pendingSlots[i];
+                pendingFlags[i] = false;
+            }
+        }
+    }
+    pendingLock.exit();
+    if (!steady)
+        return false;
+
+    binding.fillSnapshot (blockPatch->fresh);
+    auto& next = blockPatch->patterns[1 - blockPattern];
+    copyPattern (patternData, next);
+
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (patchSerial.load (std::memory_order_relaxed) != serial)
+        return false;
+
+    snapshot = blockPatch->fresh;
+    blockPattern = 1 - blockPattern;
+    engine->patternData = &next;
+    return true;
+}
+
+void AmbergroveProcessor::resetPatch()
+{
+    commitPatch (*startDraft());
 }
 
 void AmbergroveProcessor::applyFactoryPreset (int index)
@@ -71,18 +233,16 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     jassert (juce::MessageManager::getInstanceWithoutCreating() == nullptr
              || juce::MessageManager::existsAndIsCurrentThread());
 
-    resetPatch();
-
     const auto& preset = presets[(size_t) index];
-    ProcessorBuilder builder (*this);
+    auto draft = startDraft();
+    DraftBuilder builder (*this, *draft);
     preset.recipe (builder);
+    draft->name = preset.name;
+    draft->category = preset.category;
 
+    commitPatch (*draft);
     currentProgram.store (index);
-    {
-        const juce::ScopedLock lock (patchInfoLock);
-        presetName = preset.name;
-        presetCategory = preset.category;
-    }
+    programInPatch.store (index);
 
     if (onPresetChanged)
         onPresetChanged();
@@ -90,27 +250,24 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
 
 void AmbergroveProcessor::initPatch()
 {
-    resetPatch();
+    auto draft = startDraft();
 
-    {
-        const juce::ScopedLock lock (patchInfoLock);
-        const auto& labels = ag::macroVocabulary();
-        for (int i = 0; i < labels.size(); ++i)
-            macroNames.set (i, labels[i]);
-    }
+    const auto& labels = ag::macroVocabulary();
+    for (int i = 0; i < labels.size(); ++i)
+        draft->macroNames.set (i, labels[i]);
 
-    ProcessorBuilder builder (*this);
+    DraftBuilder builder (*this, *draft);
     builder.set ("oA_pos", 0.66f);
     builder.set ("m1", 0.5f);
     builder.setCommonMasterAndNoise();
     builder.set ("l1_div", 3.0f);
     builder.addMacroRoutes();
 
-    {
-        const juce::ScopedLock lock (patchInfoLock);
-        presetName = "Init";
-        presetCategory = -1;
-    }
+    draft->name = "Init";
+    draft->category = -1;
+
+    commitPatch (*draft);
+    programInPatch.store (-1);
 
     if (onPresetChanged)
         onPresetChanged();

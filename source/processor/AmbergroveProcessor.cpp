@@ -24,7 +24,8 @@ AmbergroveProcessor::AmbergroveProcessor()
     formatManager.registerBasicFormats();
 
     engine = std::make_unique<ag::Engine>();
-    engine->patternData = &patternData;
+    // The engine reads the block's own copy of the pattern data (see takeBlockPatch).
+    engine->patternData = &blockPatch->patterns[0];
 
     binding.bind (ag::getParameterTable(), parameters);
 
@@ -44,6 +45,9 @@ AmbergroveProcessor::AmbergroveProcessor()
         return dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
     };
     link.bind (rangedParameter ("key_root"), rangedParameter ("key_scale"), rangedParameter ("key_link"));
+
+    // The first block then starts from the init patch even if it cannot take its own values.
+    takeBlockPatch();
 }
 
 AmbergroveProcessor::~AmbergroveProcessor()
@@ -111,22 +115,11 @@ void AmbergroveProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), true);
 
-    if (pendingLock.tryEnter())
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (pendingFlags[i])
-            {
-                engine->sampleSlots[i] = pendingSlots[i];
-                pendingFlags[i] = false;
-            }
-        }
-        pendingLock.exit();
-    }
+    // The parameter values, the pattern data and any new sample slots, taken together (or the
+    // last block's kept, while a whole patch is being written).
+    takeBlockPatch();
 
     const auto transport = readTransport();
-
-    binding.fillSnapshot (snapshot);
 
     engine->render (buffer, midi, snapshot.values.data(), transport);
 
@@ -195,8 +188,9 @@ void AmbergroveProcessor::setCurrentProgram (int index)
     }
 
     // Slots, labels and names belong to the message thread; the host sees the new program number
-    // at once and the patch follows on the message thread.
+    // at once and the patch follows on the message thread, in one step once it is built.
     currentProgram.store (index);
+    programInPatch.store (index);
     runOnMessageThread ([index] (AmbergroveProcessor& p) { p.applyFactoryPreset (index); });
 }
 

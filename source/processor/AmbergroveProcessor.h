@@ -18,6 +18,7 @@
 #include "../engine/SampleSlot.h"
 #include "../engine/WavetableBank.h"
 #include "BounceJob.h"
+#include "FactorySampleWarmUp.h"
 #include "GroveHistory.h"
 #include "GroveLink.h"
 #include "ParameterTable.h"
@@ -30,6 +31,7 @@
 namespace ag
 {
 struct ExtraState;
+struct PatchDraft;
 }
 
 class AmbergroveProcessor : public juce::AudioProcessor, public juce::Timer
@@ -54,7 +56,11 @@ public:
     using juce::AudioProcessor::processBlock;
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram.load(); }
+    // The program whose patch is loaded, or -1 when the patch is none of them (the init patch, a
+    // preset file, a restored state, a described or surprise patch). A host's wrapper may skip a
+    // change to the program it is told is current, so that program must not be reported for a
+    // patch that is not its own. Stepping through the programs uses currentProgram instead.
+    int getCurrentProgram() override { return programInPatch.load(); }
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -70,7 +76,9 @@ public:
     void setParameterValue (const juce::String& id, float plainValue);
 
     // Whole-patch writes. resetPatch returns every parameter except the key_ ones, the pattern
-    // data and the macro labels to their defaults.
+    // data and the macro labels to their defaults. Each is built completely first (samples
+    // included) and then handed over in one step: the audio thread and a host's state save see
+    // the old patch until the new one is whole, then the new one.
     void resetPatch();
     void applyFactoryPreset (int index);
     void initPatch();
@@ -136,6 +144,7 @@ private:
     ag::ParameterSnapshot snapshot;
 
 public:
+    // The factory preset last applied, where previous/next stepping continues from.
     std::atomic<int> currentProgram { 0 };
     std::shared_ptr<ag::SampleSlot> sampleSlots[3];
 
@@ -150,6 +159,28 @@ public:
     std::atomic<double> currentBpm { 128.0 };
 
 private:
+    std::atomic<int> programInPatch{ -1 };
+
+    // Whole-patch hand-over. patchSerial is odd while a patch is being written into the
+    // parameters, the pattern data, the slots and the names; the audio thread takes a block's
+    // values, pattern and slots only when it read them all under one even serial, else it plays
+    // the last block's again. A state save meanwhile reports committingState, the patch as it
+    // was before the write.
+    void commitPatch (const ag::PatchDraft& draft);
+    std::unique_ptr<ag::PatchDraft> startDraft();
+    std::atomic<juce::uint32> patchSerial{ 0 };
+    int commitDepth = 0; // message thread only
+    juce::CriticalSection committingLock;
+    juce::ValueTree committingState;
+    struct BlockPatch
+    {
+        ag::ParameterSnapshot fresh;
+        ag::PatternData patterns[2];
+    };
+    std::unique_ptr<BlockPatch> blockPatch{ std::make_unique<BlockPatch>() }; // audio thread
+    int blockPattern = 0;
+    bool takeBlockPatch() noexcept;
+
     juce::TimeSliceThread recorderThread { "AG Recorder" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
@@ -214,6 +245,7 @@ public:
 private:
     static void bounceDone (ag::BounceCompletion onDone, const juce::File& target, const juce::String& error);
 
+    juce::ValueTree buildStateTree();
     void applyExtra (const ag::ExtraState& extra);
     void applyExtraStateLater (const juce::ValueTree& extra);
     void dropPendingExtra();
@@ -224,6 +256,8 @@ private:
     juce::CriticalSection pendingExtraLock;
     juce::ValueTree pendingExtra;
     juce::uint32 pendingExtraSerial = 0;
+
+    juce::SharedResourcePointer<ag::FactorySampleWarmUp> sampleWarmUp;
 
     // The last member, so it is destroyed first: it waits for running bounces while the pattern
     // data they read still exists.

@@ -23,6 +23,31 @@ bool isMessageThread()
 //==============================================================================
 juce::ValueTree AmbergroveProcessor::createStateTree()
 {
+    // A whole-patch change being written meanwhile (see commitPatch) is not saved half done: the
+    // save holds the patch as it was before, until the new one is complete.
+    for (;;)
+    {
+        const auto serial = patchSerial.load (std::memory_order_acquire);
+        if ((serial & 1u) != 0)
+        {
+            {
+                const juce::ScopedLock lock (committingLock);
+                if (committingState.isValid())
+                    return committingState.createCopy();
+            }
+            juce::Thread::yield(); // the change ended between the two reads
+            continue;
+        }
+
+        auto tree = buildStateTree();
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (patchSerial.load (std::memory_order_relaxed) == serial)
+            return tree;
+    }
+}
+
+juce::ValueTree AmbergroveProcessor::buildStateTree()
+{
     auto state = parameters.copyState();
 
     juce::ValueTree waiting;
@@ -79,6 +104,7 @@ void AmbergroveProcessor::setStateInformation (const void* data, int sizeInBytes
     // The framework keeps the bool parameters' stored values as they are; snapping them here
     // tells the host the clean 0 or 1 that the instrument plays.
     parameters.replaceState (copy);
+    programInPatch.store (-1);
     for (auto* parameter : getParameters())
     {
         if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
@@ -154,6 +180,7 @@ void AmbergroveProcessor::applyStateTree (const juce::ValueTree& tree)
     const auto extra = ag::StateTree::takeExtra (copy);
     ag::StateTree::mendParameters (copy, ag::getParameterTable());
     parameters.replaceState (copy);
+    programInPatch.store (-1);
 
     if (extra.isValid())
     {

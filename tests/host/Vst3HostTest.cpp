@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -285,4 +290,195 @@ TEST (Vst3Host, OpensResizesAndClosesTheEditorRepeatedly)
         editor.reset();
         pumpMessages (30);
     }
+}
+
+namespace
+{
+juce::String instrumentXml (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return instrumentTree (componentState (state)).toXmlString();
+}
+
+float savedValue (const juce::ValueTree& instrument, const juce::String& id)
+{
+    const auto parameter = instrument.getChildWithProperty ("id", id);
+    return parameter.isValid() ? (float) parameter["value"] : NAN;
+}
+
+// A program change as a DAW makes it: the host selects a program on its message thread and at
+// once plays a chord from its audio thread, while its message loop runs and it saves the state
+// now and then. Times are milliseconds from the change.
+struct ProgramChange
+{
+    double completeMs = -1.0; // the first save that holds the new program's name
+    double soundMs = -1.0;    // the first block after that with the chord audible
+    int mixedSaves = 0;       // saves that are neither the old patch nor the final new one
+    int saves = 0;
+    juce::String finalName;
+};
+
+ProgramChange changeProgramWhilePlaying (juce::AudioPluginInstance& instance, int program, double boundMs)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const double blockMs = 1000.0 * blockSize / rate;
+
+    instance.prepareToPlay (rate, blockSize);
+    const auto before = instrumentXml (instance);
+    const auto oldName = juce::ValueTree::fromXml (before).getChildWithName ("Extra")["preset"].toString();
+    const auto newName = instance.getProgramName (program);
+
+    const int maxBlocks = (int) (boundMs / blockMs) + 64;
+    std::vector<float> peaks ((size_t) maxBlocks, 0.0f);
+    std::atomic<int> rendered{ 0 };
+    std::atomic<bool> stop{ false };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto since = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+
+    instance.setCurrentProgram (program);
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < maxBlocks && !stop.load(); ++block)
+            {
+                midi.clear();
+                if (block == 0)
+                    for (int note : { 48, 60, 64, 67 })
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                buffer.clear();
+                instance.processBlock (buffer, midi);
+                peaks[(size_t) block] = peakOf (buffer);
+                rendered.store (block + 1);
+
+                // Real time, as a sound card would ask.
+                const double due = (block + 1) * blockMs;
+                if (const double wait = due - since(); wait > 0.0)
+                    std::this_thread::sleep_for (std::chrono::microseconds ((int) (wait * 1000.0)));
+            }
+        });
+
+    ProgramChange result;
+    std::vector<juce::String> newSaves;
+    while (since() < boundMs)
+    {
+        pumpMessages (5);
+        const auto xml = instrumentXml (instance);
+        ++result.saves;
+        const auto name = juce::ValueTree::fromXml (xml).getChildWithName ("Extra")["preset"].toString();
+        if (name == newName && name != oldName)
+        {
+            if (result.completeMs < 0.0)
+                result.completeMs = since();
+            newSaves.push_back (xml);
+        }
+        else if (xml != before)
+        {
+            ++result.mixedSaves;
+        }
+
+        // A quarter of a second of the new patch is enough to hear it.
+        if (result.completeMs >= 0.0 && since() > result.completeMs + 250.0)
+            break;
+    }
+    stop.store (true);
+    audio.join();
+
+    pumpMessages (100);
+    const auto after = instrumentXml (instance);
+    result.finalName = juce::ValueTree::fromXml (after).getChildWithName ("Extra")["preset"].toString();
+    for (const auto& xml : newSaves)
+        result.mixedSaves += xml == after ? 0 : 1;
+
+    if (result.completeMs >= 0.0)
+    {
+        // Blocks rendered wholly after the save showed the new patch play it.
+        const int first = (int) std::ceil (result.completeMs / blockMs) + 1;
+        for (int block = first; block < rendered.load(); ++block)
+            if (peaks[(size_t) block] > 1.0e-4f)
+            {
+                result.soundMs = block * blockMs;
+                break;
+            }
+    }
+
+    instance.releaseResources();
+    return result;
+}
+} // namespace
+
+TEST (Vst3Host, EveryProgramChangeIsOneStepAndPlaysTheNotesHeldAcrossIt)
+{
+    // Generous for a loaded machine: the change itself takes a few milliseconds once the
+    // built-in samples exist, and they are built in the background as the plug-in loads.
+    constexpr double boundMs = 2000.0;
+
+    auto firstInstance = loadInstance();
+    ASSERT_NE (firstInstance, nullptr);
+    const int programs = firstInstance->getNumPrograms();
+    ASSERT_EQ (programs, 48);
+    firstInstance.reset();
+
+    for (int program = 0; program < programs; ++program)
+    {
+        auto instance = loadInstance();
+        ASSERT_NE (instance, nullptr);
+        const auto name = instance->getProgramName (program);
+        const auto change = changeProgramWhilePlaying (*instance, program, boundMs);
+
+        EXPECT_EQ (change.finalName, name) << program;
+        EXPECT_GE (change.completeMs, 0.0) << name << ": not complete within " << boundMs << " ms";
+        EXPECT_EQ (change.mixedSaves, 0) << name << ": " << change.mixedSaves << " of " << change.saves
+                                         << " saves held a mix of the old and the new patch";
+        EXPECT_GE (change.soundMs, 0.0) << name << ": the held chord stayed silent in the new patch";
+        std::printf ("%-22s complete %7.1f ms, sounding %7.1f ms, %d saves\n", name.toRawUTF8(), change.completeMs,
+                     change.soundMs, change.saves);
+    }
+}
+
+TEST (Vst3Host, SelectingAProgramAlwaysAppliesIt)
+{
+    // The wrapper passes a program change on only when it differs from the program the plug-in
+    // reports; the init patch, a restored state and the like must not report one.
+    auto instance = loadInstance();
+    ASSERT_NE (instance, nullptr);
+    const auto initState = [&]
+    {
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        return state;
+    }();
+
+    const auto expectWarehouseFog = [&instance] (const char* when)
+    {
+        const auto tree = instrumentTree (
+            [&]
+            {
+                juce::MemoryBlock state;
+                instance->getStateInformation (state);
+                return componentState (state);
+            }());
+        EXPECT_EQ (tree.getChildWithName ("Extra")["preset"].toString(), "Warehouse Fog") << when;
+        EXPECT_FLOAT_EQ (savedValue (tree, "e1_a"), 2.5f) << when;
+        EXPECT_FLOAT_EQ (savedValue (tree, "f1_cutoff"), 900.0f) << when;
+        EXPECT_FLOAT_EQ (savedValue (tree, "fxM_rev_mix"), 0.45f) << when;
+        EXPECT_FLOAT_EQ (savedValue (tree, "oB_oct"), -1.0f) << when;
+    };
+
+    instance->setCurrentProgram (0);
+    pumpMessages (200);
+    expectWarehouseFog ("program 0 first on a fresh instance");
+
+    // A host restore of the init patch, then program 0 once more.
+    instance->setStateInformation (initState.getData(), (int) initState.getSize());
+    pumpMessages (200);
+    EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Init");
+    instance->setCurrentProgram (0);
+    pumpMessages (200);
+    expectWarehouseFog ("program 0 again after a restore");
 }

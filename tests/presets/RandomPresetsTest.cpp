@@ -75,7 +75,7 @@ TEST (PromptPresets, DescriptionsPickPresetsMacrosAndReplies)
 
         const auto reply = processor.makePromptPreset (c.description);
         EXPECT_EQ (reply, juce::String (c.reply)) << c.description;
-        EXPECT_EQ (processor.getProgramName (processor.getCurrentProgram()), c.preset) << c.description;
+        EXPECT_EQ (processor.getProgramName (processor.currentProgram.load()), c.preset) << c.description;
         EXPECT_EQ (processor.presetName, c.name);
         EXPECT_EQ (calls, 2) << "once for the factory preset, once for the name";
         for (const auto& [id, value] : c.macros)
@@ -98,7 +98,7 @@ TEST (PromptPresets, UnknownWordsStillGiveAPatchAndListTheKnownWords)
     // The same words in another case give the same pick.
     AmbergroveProcessor other;
     other.makePromptPreset (description.toUpperCase());
-    EXPECT_EQ (other.getCurrentProgram(), processor.getCurrentProgram());
+    EXPECT_EQ (other.currentProgram.load(), processor.currentProgram.load());
 }
 
 TEST (SurprisePresets, StayInTheirCategoryAndDrawInRange)
@@ -115,7 +115,7 @@ TEST (SurprisePresets, StayInTheirCategoryAndDrawInRange)
             processor.makeSurprisePreset (category);
 
             EXPECT_EQ (calls, 2);
-            const int program = processor.getCurrentProgram();
+            const int program = processor.currentProgram.load();
             ASSERT_GE (program, 0);
             ASSERT_LT (program, 48);
             if (category >= 0 && category <= 7)

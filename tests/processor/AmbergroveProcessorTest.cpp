@@ -1,8 +1,12 @@
+#include "PresetTestHome.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 // Reaches the processor's private hand-off members, as the audio and message threads do.
 class AmbergroveProcessorTestAccess
@@ -15,10 +19,17 @@ public:
     }
     static size_t retiredCount (AmbergroveProcessor& p) { return p.retiredSlots.size(); }
     static void pushToScope (AmbergroveProcessor& p, const juce::AudioBuffer<float>& b) { p.pushToScope (b); }
+    // The plain value of a parameter in the snapshot the engine played last.
+    static float played (AmbergroveProcessor& p, const char* id)
+    {
+        const auto& table = ag::getParameterTable();
+        return p.snapshot[table.entries[(size_t) table.indexOf (id)].slot()];
+    }
 };
 
 using Access = AmbergroveProcessorTestAccess;
 using ag::test::plainValue;
+using ag::test::ScopedHome;
 
 namespace
 {
@@ -43,7 +54,8 @@ TEST (AmbergroveProcessor, FreshInstanceAnswersLikeTheInstrument)
 
     EXPECT_EQ (processor.getName(), "Duskmoor");
     EXPECT_EQ (processor.getNumPrograms(), 48);
-    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), -1) << "the init patch is none of the programs";
+    EXPECT_EQ (processor.currentProgram.load(), 0) << "stepping starts from the first program";
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
@@ -58,7 +70,10 @@ TEST (AmbergroveProcessor, FreshInstanceAnswersLikeTheInstrument)
         EXPECT_FALSE (locked);
     EXPECT_EQ (processor.macroNames,
                juce::StringArray ({ "Bright", "Movement", "Space", "Grit", "Width", "Attack", "Release", "Air" }));
-    EXPECT_EQ (processor.engine->patternData, &processor.patternData);
+    // The engine plays a copy of the pattern data taken with each block's values.
+    ASSERT_NE (processor.engine->patternData, nullptr);
+    EXPECT_NE (processor.engine->patternData, &processor.patternData);
+    EXPECT_EQ (processor.engine->patternData->grids[0][0].load(), processor.patternData.grids[0][0].load());
     for (auto& rack : processor.engine->racks)
         EXPECT_EQ (rack.getImpulseName(), "Built-in Hall");
 }
@@ -184,7 +199,7 @@ TEST (AmbergroveProcessor, ProgramChangesStayInRange)
     for (int index : { -1, 48, 1000 })
     {
         processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_EQ (processor.getCurrentProgram(), -1);
         EXPECT_EQ (processor.getProgramName (index), juce::String());
     }
     EXPECT_EQ (calls, 0);
@@ -280,5 +295,173 @@ TEST (AmbergroveProcessor, BypassedBlocksAreSilent)
         processor.processBlockBypassed (buffer, midi);
         midi.clear();
         EXPECT_EQ (ag::test::peak (buffer), 0.0f);
+    }
+}
+
+namespace
+{
+float peakOfBlocks (AmbergroveProcessor& processor, int blocks, juce::MidiBuffer first = {})
+{
+    float peak = 0.0f;
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi = first;
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        peak = std::max (peak, buffer.getMagnitude (0, 512));
+    }
+    return peak;
+}
+
+juce::ValueTree extraOf (AmbergroveProcessor& processor)
+{
+    return processor.createStateTree().getChildWithName ("Extra");
+}
+
+float savedPlain (AmbergroveProcessor& processor, const char* id)
+{
+    return (float) processor.createStateTree().getChildWithProperty ("id", id)["value"];
+}
+
+// Looks at the processor from inside a program change: every parameter the change writes calls
+// this synchronously, in the middle of the write.
+struct MidChangeProbe : juce::AudioProcessorListener
+{
+    explicit MidChangeProbe (AmbergroveProcessor& p) : processor (p) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++calls;
+        renderBlock (processor);
+        playedAttack.push_back (Access::played (processor, "e1_a"));
+        playedSlot.push_back (processor.engine->sampleSlots[2] != nullptr);
+        savedName.add (extraOf (processor)["preset"].toString());
+        savedAttack.push_back (savedPlain (processor, "e1_a"));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    AmbergroveProcessor& processor;
+    int calls = 0;
+    std::vector<float> playedAttack, savedAttack;
+    std::vector<bool> playedSlot;
+    juce::StringArray savedName;
+};
+} // namespace
+
+TEST (AmbergroveProcessor, ProgramChangeIsOneStepForTheAudioThreadAndTheSave)
+{
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    renderBlock (processor);
+    const float initAttack = Access::played (processor, "e1_a");
+    ASSERT_EQ (processor.engine->sampleSlots[2], nullptr);
+
+    // Cathedral Void: a 4 s attack, a built-in sample in Osc C, its own name.
+    MidChangeProbe probe (processor);
+    processor.addListener (&probe);
+    processor.applyFactoryPreset (2);
+    processor.removeListener (&probe);
+
+    ASSERT_GT (probe.calls, 100);
+    for (int i = 0; i < probe.calls; ++i)
+    {
+        ASSERT_EQ (probe.playedAttack[(size_t) i], initAttack) << "call " << i;
+        ASSERT_FALSE (probe.playedSlot[(size_t) i]) << "call " << i;
+        ASSERT_EQ (probe.savedName[i], "Init") << "call " << i;
+        ASSERT_EQ (probe.savedAttack[(size_t) i], initAttack) << "call " << i;
+    }
+
+    // The next block takes all of it at once, and so does the next save.
+    renderBlock (processor);
+    EXPECT_FLOAT_EQ (Access::played (processor, "e1_a"), 4.0f);
+    ASSERT_NE (processor.engine->sampleSlots[2], nullptr);
+    EXPECT_EQ (processor.engine->sampleSlots[2]->path, "factory:2");
+    EXPECT_EQ (extraOf (processor)["preset"].toString(), "Cathedral Void");
+    EXPECT_FLOAT_EQ (savedPlain (processor, "e1_a"), 4.0f);
+}
+
+TEST (AmbergroveProcessor, HeldNoteTakesASlotThatArrivesAfterIt)
+{
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    // Osc A plays a sample, nothing else sounds.
+    processor.setParameterValue ("oA_mode", 1.0f);
+    processor.setParameterValue ("oA_sloop", 1.0f);
+    for (const char* off : { "oB_on", "oC_on", "sub_on", "noise_on" })
+        processor.setParameterValue (off, 0.0f);
+
+    juce::MidiBuffer chord;
+    for (int note : { 48, 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    EXPECT_LT (peakOfBlocks (processor, 8, chord), 1.0e-5f) << "no slot, no sound";
+
+    processor.loadFactorySample (0, 3); // Tape Chord
+    EXPECT_GT (peakOfBlocks (processor, 8), 1.0e-3f) << "the held notes play the slot once it is there";
+}
+
+TEST (AmbergroveProcessor, AHostThatSkipsTheReportedProgramStillGetsItsChoice)
+{
+    // The framework's VST3 wrapper only passes on a program change to a program other than the
+    // one the processor reports.
+    const auto select = [] (AmbergroveProcessor& p, int program)
+    {
+        if (program != p.getCurrentProgram())
+            p.setCurrentProgram (program);
+    };
+
+    ScopedHome scoped;
+    const auto presetFile = scoped.home.getChildFile ("Mine.agpreset");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (AmbergroveProcessor&)> leaveTheProgram;
+    };
+    const Case cases[] = {
+        { "a fresh instance", [] (AmbergroveProcessor&) {} },
+        { "the init patch", [] (AmbergroveProcessor& p) { p.initPatch(); } },
+        { "a preset file",
+          [&] (AmbergroveProcessor& p)
+          {
+              AmbergroveProcessor other;
+              other.applyFactoryPreset (30);
+              ASSERT_TRUE (other.savePreset (presetFile));
+              ASSERT_TRUE (p.loadPreset (presetFile));
+          } },
+        { "a described preset", [] (AmbergroveProcessor& p) { p.makePromptPreset ("huge airy pad"); } },
+        { "a surprise preset", [] (AmbergroveProcessor& p) { p.makeSurprisePreset (0); } },
+        { "a host restore",
+          [] (AmbergroveProcessor& p)
+          {
+              AmbergroveProcessor other;
+              juce::MemoryBlock state;
+              other.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        AmbergroveProcessor processor;
+        int program = 0;
+        if (std::strcmp (c.what, "a fresh instance") != 0)
+        {
+            program = 5;
+            select (processor, program);
+            ASSERT_EQ (processor.getCurrentProgram(), program) << c.what;
+        }
+        c.leaveTheProgram (processor);
+        EXPECT_EQ (processor.getCurrentProgram(), -1) << c.what;
+
+        select (processor, program);
+        EXPECT_EQ (processor.presetName, processor.getProgramName (program)) << c.what;
+        EXPECT_EQ (processor.getCurrentProgram(), program) << c.what;
+        AmbergroveProcessor reference;
+        reference.applyFactoryPreset (program);
+        for (const char* id : { "e1_a", "e1_r", "f1_cutoff", "oA_table", "fxM_rev_mix" })
+            EXPECT_FLOAT_EQ (plainValue (processor, id), plainValue (reference, id)) << c.what << ", " << id;
     }
 }
