@@ -141,7 +141,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         // A note that started while its oscillator had no slot (a sample or a whole patch on its
         // way) plays the slot once it arrives, as if the note had started with it.
         if (voice.slots[k] == nullptr && sampleSlots[k] != nullptr &&
-            ((int) raw[oscBase (k) + oscMode] != modeWavetable || (int) params[oscBase (k) + oscTable] >= userTable))
+            ((int) raw[oscBase (k) + oscMode] != oscWavetable || (int) params[oscBase (k) + oscTable] >= userTable))
             startVoiceSources (voice, true, k);
 
         auto& osc = voice.oscillators[k];
