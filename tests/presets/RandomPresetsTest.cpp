@@ -191,7 +191,7 @@ TEST (SurprisePresets, DrawsInTheirFixedOrder)
                 candidates.push_back (i);
         const int program = candidates[(size_t) replay.nextInt ((int) candidates.size())];
         SCOPED_TRACE ("seed " + juce::String (seed).toStdString());
-        EXPECT_EQ (processor.getCurrentProgram(), program);
+        EXPECT_EQ (processor.currentProgram.load(), program) << "the factory preset the surprise starts from";
 
         AmbergroveProcessor recipe; // what the preset alone gives, for the values the draws skip
         recipe.applyFactoryPreset (program);
