@@ -54,7 +54,7 @@ ModPage::ModPage (AmbergroveEditor& e) : Page (e), gridEditor (processor), envVi
 
     for (int n = 1; n <= numEnvelopes; ++n)
     {
-        envelopeButtons.add (addSelector (n, envelopeRadioGroup, "Show envelope " + juce::String (n) + ".",
+        envelopeButtons.add (addSelector (juce::String (n), envelopeRadioGroup, "Show envelope " + juce::String (n) + ".",
                                           [this, n] { onEnvelopeClicked (n - 1); }));
         for (const char* suffix : { "a", "h", "d", "s", "r", "curve" })
             envelopeControls[n - 1].push_back (controlFor ("e" + juce::String (n) + "_" + suffix, false));
@@ -64,7 +64,7 @@ ModPage::ModPage (AmbergroveEditor& e) : Page (e), gridEditor (processor), envVi
     for (int n = 1; n <= numLfos; ++n)
     {
         lfoButtons.add (
-            addSelector (n, lfoRadioGroup, "Show LFO " + juce::String (n) + ".", [this, n] { onLfoClicked (n - 1); }));
+            addSelector (juce::String (n), lfoRadioGroup, "Show LFO " + juce::String (n) + ".", [this, n] { onLfoClicked (n - 1); }));
         for (const char* suffix : { "shape", "sync", "div", "rate", "mode", "rise", "steps", "smooth" })
             lfoControls[n - 1].push_back (controlFor ("l" + juce::String (n) + "_" + suffix, false));
     }
@@ -87,17 +87,6 @@ ModPage::ModPage (AmbergroveEditor& e) : Page (e), gridEditor (processor), envVi
         addOwned (caption);
         captions.push_back (caption);
     }
-}
-
-juce::Button* ModPage::addSelector (int number, int radioGroup, const juce::String& help, std::function<void()> onClick)
-{
-    auto* button = new juce::TextButton (juce::String (number));
-    addOwned (button);
-    button->setClickingTogglesState (true);
-    button->setRadioGroupId (radioGroup);
-    button->onClick = std::move (onClick);
-    ag::ui::setHelp (*button, help);
-    return button;
 }
 
 void ModPage::onEnvelopeClicked (int index)

@@ -49,5 +49,4 @@ public:
     int selectedLfo = 0;
 
 private:
-    juce::Button* addSelector (int number, int radioGroup, const juce::String& help, std::function<void()> onClick);
 };

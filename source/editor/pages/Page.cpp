@@ -54,6 +54,20 @@ juce::TextButton* Page::addButton (const juce::String& text, const juce::String&
     return button;
 }
 
+juce::TextButton* Page::addSelector (const juce::String& text, int radioGroup, const juce::String& help,
+                                     std::function<void()> onClick)
+{
+    auto* button = addButton (text, help, {});
+    button->setClickingTogglesState (true);
+    button->setRadioGroupId (radioGroup);
+    // The group also sends a click to each button it turns off; only the one turned on acts.
+    button->onClick = [button, onClick = std::move (onClick)] {
+        if (button->getToggleState() && onClick)
+            onClick();
+    };
+    return button;
+}
+
 ag::ui::Panel* Page::addPanel (const juce::String& title)
 {
     auto* panel = new ag::ui::Panel (title);

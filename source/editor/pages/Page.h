@@ -37,6 +37,9 @@ public:
     // Takes ownership of c; when c is not null it is added to the page and made visible.
     juce::Component* addOwned (juce::Component* c);
     juce::TextButton* addButton (const juce::String& text, const juce::String& help, std::function<void()> onClick);
+    // A button of a radio group that stays on once clicked (page, clip and lane selectors).
+    juce::TextButton* addSelector (const juce::String& text, int radioGroup, const juce::String& help,
+                                   std::function<void()> onClick);
     // A titled plate behind the page's controls; it takes no mouse clicks.
     ag::ui::Panel* addPanel (const juce::String& title);
     // The page's widget for parameter id, made on first request and cached.

@@ -84,18 +84,6 @@ std::vector<juce::Component*> SeqPage::controlsFor (std::initializer_list<const 
     return widgets;
 }
 
-juce::Button* SeqPage::addSelector (const juce::String& text, int radioGroup, const juce::String& help,
-                                    std::function<void()> onClick)
-{
-    auto* button = new juce::TextButton (text);
-    addOwned (button);
-    button->setClickingTogglesState (true);
-    button->setRadioGroupId (radioGroup);
-    button->onClick = std::move (onClick);
-    ag::ui::setHelp (*button, help);
-    return button;
-}
-
 void SeqPage::onClipClicked (int clip)
 {
     seqEditor.clipIndex = juce::jlimit (0, ag::kNumClips - 1, clip);

@@ -69,7 +69,5 @@ public:
     juce::TextButton* copyButton = nullptr;
 
 private:
-    juce::Button* addSelector (const juce::String& text, int radioGroup, const juce::String& help,
-                               std::function<void()> onClick);
     std::vector<juce::Component*> controlsFor (std::initializer_list<const char*> ids);
 };
