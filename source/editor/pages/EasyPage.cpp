@@ -77,13 +77,8 @@ EasyPage::EasyPage (AmbergroveEditor& e) : Page (e), exportBox (e)
     for (int i = 0; i < ag::presetCategoryNames.size(); ++i)
     {
         const auto& name = ag::presetCategoryNames[i];
-        auto* button = new juce::TextButton (name.toUpperCase());
-        addOwned (button);
-        button->setClickingTogglesState (true);
-        button->setRadioGroupId (101);
-        button->onClick = [this, i] { onCategoryClicked (i); };
-        ag::ui::setHelp (*button, "Show " + name + " presets.");
-        categoryButtons.add (button);
+        categoryButtons.add (addSelector (name.toUpperCase(), 101, "Show " + name + " presets.",
+                                          [this, i] { onCategoryClicked (i); }));
     }
     categoryButtons[0]->setToggleState (true, juce::dontSendNotification);
 

@@ -40,15 +40,10 @@ FxPage::FxPage (AmbergroveEditor& e) : Page (e)
 {
     for (int i = 0; i < numRacks; ++i)
     {
-        auto* button = new juce::TextButton (rackNames[i]);
-        addOwned (button);
-        button->setClickingTogglesState (true);
-        button->setRadioGroupId (202);
-        button->onClick = [this, i] { onRackClicked (i); };
-        ag::ui::setHelp (*button, i == 2 ? juce::String ("MASTER rack: processes everything (after Bus A and B).")
-                                         : "Effects rack " + juce::String (rackNames[i]) +
-                                               ". Send oscillators or filters to it on the MIX page.");
-        rackButtons.add (button);
+        const auto help = i == 2 ? juce::String ("MASTER rack: processes everything (after Bus A and B).")
+                                 : "Effects rack " + juce::String (rackNames[i]) +
+                                       ". Send oscillators or filters to it on the MIX page.";
+        rackButtons.add (addSelector (rackNames[i], 202, help, [this, i] { onRackClicked (i); }));
     }
     rackButtons[2]->setToggleState (true, juce::dontSendNotification);
 
