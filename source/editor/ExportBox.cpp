@@ -14,7 +14,7 @@ constexpr int startBars = 4;
 
 ExportBox::ExportBox (AmbergroveEditor& e) : editor (&e), processor (&e.processorRef)
 {
-    tile.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    tile.setMouseCursor (DragTile::dragHandCursor());
 
     // Item ids are the note + 1 and the number of bars, so a selection reads back directly.
     for (const int note : notes)

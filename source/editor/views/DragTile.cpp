@@ -13,6 +13,26 @@ DragTile::DragTile()
     };
 }
 
+juce::MouseCursor DragTile::dragHandCursor()
+{
+    // 16 x 16: a palm with four raised fingers and a thumb, white with a black rim.
+    juce::Image image (juce::Image::ARGB, 16, 16, true);
+    {
+        juce::Graphics g (image);
+        juce::Path hand;
+        hand.addRoundedRectangle (3.5f, 7.0f, 10.0f, 7.5f, 3.0f);
+        for (int finger = 0; finger < 4; ++finger)
+            hand.addRoundedRectangle (4.0f + 2.4f * (float) finger, 2.5f + (finger == 0 || finger == 3 ? 1.0f : 0.0f), 2.2f, 7.0f, 1.1f);
+        hand.addRoundedRectangle (1.0f, 8.0f, 4.0f, 2.2f, 1.1f);
+        // The rim first and the fill over it, so only the outer edge of the overlapping parts shows.
+        g.setColour (juce::Colours::black);
+        g.strokePath (hand, juce::PathStrokeType (2.0f));
+        g.setColour (juce::Colours::white);
+        g.fillPath (hand);
+    }
+    return juce::MouseCursor (image, 8, 8);
+}
+
 bool DragTile::canDrag() const
 {
     return file.isNotEmpty() && juce::File (file).existsAsFile();

@@ -26,6 +26,10 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
 
+    // An open hand, the cursor over the tile. The framework's own dragging-hand cursor is decoded on
+    // Linux from a picture its reader reads out of bounds, so the tile draws its own.
+    static juce::MouseCursor dragHandCursor();
+
     // The end of an external drag: another one may start.
     void onDragFinished();
 
