@@ -191,7 +191,12 @@ void AmbergroveProcessor::setCurrentProgram (int index)
     // at once and the patch follows on the message thread, in one step once it is built.
     currentProgram.store (index);
     programInPatch.store (index);
-    runOnMessageThread ([index] (AmbergroveProcessor& p) { p.applyFactoryPreset (index); });
+    if (programWaiting.exchange (index) >= 0)
+        return; // the change already posted applies this one instead
+    runOnMessageThread ([] (AmbergroveProcessor& p) {
+        if (const int latest = p.programWaiting.exchange (-1); latest >= 0)
+            p.applyFactoryPreset (latest);
+    });
 }
 
 const juce::String AmbergroveProcessor::getProgramName (int index)

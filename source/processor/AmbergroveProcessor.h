@@ -160,6 +160,10 @@ public:
 
 private:
     std::atomic<int> programInPatch{ -1 };
+    // The program a host chose on its own thread that waits for the message thread, or -1. Choices
+    // made while one waits replace it, so a host that changes programs faster than they can be
+    // built never floods the message thread: only the latest is applied.
+    std::atomic<int> programWaiting{ -1 };
 
     // Whole-patch hand-over. patchSerial is odd while a patch is being written into the
     // parameters, the pattern data, the slots and the names; the audio thread takes a block's

@@ -227,6 +227,32 @@ TEST (AmbergroveProcessor, ProgramChangeFromAHostThreadAppliesOnTheMessageThread
     EXPECT_EQ (processor.presetCategory, 1);
 }
 
+TEST (AmbergroveProcessor, ProgramChangesFasterThanTheMessageThreadApplyOnlyTheLatest)
+{
+    // A host sweeping its program parameter: every choice made before the message thread gets
+    // round to it is replaced by the next, so one apply follows however many choices there were.
+    AmbergroveProcessor processor;
+    std::thread hostThread ([&processor] {
+        for (int i = 0; i < 200; ++i)
+            processor.setCurrentProgram (i % 48);
+        processor.setCurrentProgram (24);
+    });
+    hostThread.join();
+
+    int announcements = 0;
+    processor.onPresetChanged = [&announcements] { ++announcements; };
+    ag::test::pumpMessages (200);
+    EXPECT_EQ (announcements, 1);
+    EXPECT_EQ (processor.presetName, "Chord Gate 128");
+    EXPECT_EQ (processor.getCurrentProgram(), 24);
+
+    // A later choice posts again.
+    std::thread ([&processor] { processor.setCurrentProgram (0); }).join();
+    ag::test::pumpMessages (200);
+    EXPECT_EQ (announcements, 2);
+    EXPECT_EQ (processor.presetName, "Warehouse Fog");
+}
+
 TEST (AmbergroveProcessor, ProgramChangePostedToAGoneProcessorIsSkipped)
 {
     {
