@@ -7,7 +7,6 @@
 #include "presets/FactoryPresets.h"
 #include "processor/ChoiceNames.h"
 
-#include <atomic>
 #include <thread>
 
 namespace
@@ -33,11 +32,12 @@ TEST (EditorPresetCallback, ThePresetNameFollowsEveryAnnouncedChange)
 TEST (EditorPresetCallback, HostThreadProgramChangesWhileWindowsOpenAndClose)
 {
     AmbergroveProcessor processor;
-    std::atomic<bool> running { true };
+    // A host stepping through its programs every few milliseconds for a while, as a sweep of its
+    // program parameter does, while windows open and close on the message thread.
     std::thread host ([&] {
-        for (int i = 0; running.load(); i = (i + 1) % 48)
+        for (int i = 0; i < 150; ++i)
         {
-            processor.setCurrentProgram (i);
+            processor.setCurrentProgram (i % 48);
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     });
@@ -51,9 +51,12 @@ TEST (EditorPresetCallback, HostThreadProgramChangesWhileWindowsOpenAndClose)
         ag::test::pumpMessages (10);
     }
 
-    running = false;
     host.join();
-    ag::test::pumpMessages (50);
+    // The last choice is the one that ends up applied.
+    const auto lastName = processor.getProgramName (149 % 48);
+    for (int i = 0; i < 250 && processor.presetName != lastName; ++i)
+        ag::test::pumpMessages (20);
+    EXPECT_EQ (processor.presetName, lastName);
     EXPECT_FALSE ((bool) processor.onPresetChanged);
 }
 } // namespace
