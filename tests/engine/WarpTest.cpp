@@ -134,8 +134,9 @@ TEST (Warp, BlockFormsMatchTheOneShotForms)
             w.amplitudeBlock (v, 8, outs);
             for (int j = 0; j < 8; ++j)
             {
-                EXPECT_NEAR (ph[j], applyPhaseWarp (type, amount, j / 8.0 + 0.01, outs, -0.3f), 1e-12) << type;
-                EXPECT_NEAR (v[j], applyAmplitudeWarp (type, amount, (float) j / 4.0f - 1.0f, outs), 1e-6f) << type;
+                // One kernel serves both forms, so they agree to the bit.
+                EXPECT_EQ (ph[j], applyPhaseWarp (type, amount, j / 8.0 + 0.01, outs, -0.3f)) << type;
+                EXPECT_EQ (v[j], applyAmplitudeWarp (type, amount, (float) j / 4.0f - 1.0f, outs)) << type;
             }
         }
     }
