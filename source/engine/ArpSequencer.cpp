@@ -25,11 +25,6 @@ double stepLength (float rateChoice) noexcept
 {
     return stepRates[(size_t) std::clamp ((int) rateChoice, 0, (int) stepRates.size() - 1)];
 }
-
-int firstStepAtOrAfter (double beat, double rate) noexcept
-{
-    return (int) std::ceil (beat / rate - 0.000001);
-}
 } // namespace
 
 bool Engine::arpeggiatorRuns() const noexcept
@@ -42,7 +37,7 @@ bool Engine::sequencerRuns() const noexcept
     return raw[slot::seqOn] > 0.5f && ! heldNotes.empty() && patternData != nullptr;
 }
 
-void Engine::anchorPlayerClock (double rate, int& step, double& nextBeat) noexcept
+void Engine::anchorPlayerClock (PlayerClock& clock, double rate) noexcept
 {
     double keyBeat = 0.0;
     if (playing)
@@ -57,22 +52,21 @@ void Engine::anchorPlayerClock (double rate, int& step, double& nextBeat) noexce
         freeRunBeat = 0.0;
     }
 
-    step = playing ? firstStepAtOrAfter (keyBeat, rate) : 0;
-    nextBeat = step * rate;
+    clock.rateBeats = rate;
+    clock.step = playing ? PlayerClock::firstStepAtOrAfter (keyBeat, rate) : 0;
+    clock.nextBeat = clock.step * rate;
     lastPlayerBeat = keyBeat;
 }
 
 void Engine::startArpClock() noexcept
 {
-    arpRateBeats = stepLength (raw[slot::arpRate]);
-    anchorPlayerClock (arpRateBeats, arpStep, nextArpBeat);
+    anchorPlayerClock (arpClock, stepLength (raw[slot::arpRate]));
     arpIndex = 0;
 }
 
 void Engine::startSequencerClock() noexcept
 {
-    seqRateBeats = stepLength (raw[slot::seqRate]);
-    anchorPlayerClock (seqRateBeats, seqStep, nextSeqBeat);
+    anchorPlayerClock (seqClock, stepLength (raw[slot::seqRate]));
 }
 
 void Engine::advanceArpAndSequencer (int offset) noexcept
@@ -83,13 +77,10 @@ void Engine::advanceArpAndSequencer (int offset) noexcept
     if (arpeggiatorRuns())
     {
         const double rate = stepLength (raw[slot::arpRate]);
-        if (jumpedBack || rate != arpRateBeats)
+        if (jumpedBack || rate != arpClock.rateBeats)
         {
             releaseArpNotes();
-            arpNoteOffBeat = -1.0;
-            arpRateBeats = rate;
-            arpStep = firstStepAtOrAfter (beat, rate);
-            nextArpBeat = arpStep * rate;
+            arpClock.restartAt (beat, rate);
             arpIndex = 0;
         }
         advanceArpeggiator (beat);
@@ -98,13 +89,10 @@ void Engine::advanceArpAndSequencer (int offset) noexcept
     if (sequencerRuns())
     {
         const double rate = stepLength (raw[slot::seqRate]);
-        if (jumpedBack || rate != seqRateBeats)
+        if (jumpedBack || rate != seqClock.rateBeats)
         {
             releaseSequencerNote();
-            seqNoteOffBeat = -1.0;
-            seqRateBeats = rate;
-            seqStep = firstStepAtOrAfter (beat, rate);
-            nextSeqBeat = seqStep * rate;
+            seqClock.restartAt (beat, rate);
         }
         advanceSequencer (beat);
     }
@@ -114,13 +102,13 @@ void Engine::advanceArpAndSequencer (int offset) noexcept
 
 void Engine::advanceArpeggiator (double beat) noexcept
 {
-    if (arpNoteOffBeat >= 0.0 && beat >= arpNoteOffBeat)
+    if (arpClock.noteEndsBy (beat))
     {
         releaseArpNotes();
-        arpNoteOffBeat = -1.0;
+        arpClock.noteOffBeat = -1.0;
     }
 
-    if (beat < nextArpBeat)
+    if (beat < arpClock.nextBeat)
         return;
 
     releaseArpNotes();
@@ -167,29 +155,19 @@ void Engine::advanceArpeggiator (double beat) noexcept
         arpIndex = (arpIndex + (mode == 5 ? 0 : count)) % std::max (size, 1);
     }
 
-    const double rate = arpRateBeats;
-    arpNoteOffBeat = nextArpBeat + global[slot::arpGate] * rate * 0.98;
-
-    const int s = arpStep;
-    arpStep = s + 1;
-    nextArpBeat = (s + 1) * rate + (s % 2 == 0 ? global[slot::arpSwing] * rate * 0.33 : 0.0);
-
-    if (beat >= nextArpBeat)
-    {
-        arpStep = (int) std::ceil (beat / rate);
-        nextArpBeat = arpStep * rate;
-    }
+    arpClock.noteOffBeat = arpClock.nextBeat + global[slot::arpGate] * arpClock.rateBeats * 0.98;
+    arpClock.scheduleNextStep (beat, global[slot::arpSwing]);
 }
 
 void Engine::advanceSequencer (double beat) noexcept
 {
-    if (seqNoteOffBeat >= 0.0 && beat >= seqNoteOffBeat)
+    if (seqClock.noteEndsBy (beat))
     {
         releaseSequencerNote();
-        seqNoteOffBeat = -1.0;
+        seqClock.noteOffBeat = -1.0;
     }
 
-    if (beat < nextSeqBeat)
+    if (beat < seqClock.nextBeat)
         return;
 
     releaseSequencerNote();
@@ -197,7 +175,7 @@ void Engine::advanceSequencer (double beat) noexcept
     const int length = std::clamp ((int) raw[slot::seqLength], 1, kClipSteps);
     const int clips = std::clamp ((int) raw[slot::seqChain] + 1, 1, kNumClips);
     const int total = clips * length;
-    const int position = (total + seqStep % total) % total;
+    const int position = (total + seqClock.step % total) % total;
     const int clip = position / length;
     const int step = position % length;
 
@@ -207,8 +185,6 @@ void Engine::advanceSequencer (double beat) noexcept
     seqModA = cell.modA.load (std::memory_order_relaxed);
     seqModB = cell.modB.load (std::memory_order_relaxed);
     seqVelocity = cell.velocity.load (std::memory_order_relaxed);
-
-    const double rate = seqRateBeats;
 
     if (clipStepPlays (cell.on.load (std::memory_order_relaxed)) && seqRoot >= 0)
     {
@@ -223,18 +199,10 @@ void Engine::advanceSequencer (double beat) noexcept
         const float velocity = std::isfinite (seqVelocity) ? std::clamp (seqVelocity, 0.05f, 1.0f) : 1.0f;
         noteOn (note, velocity, false);
         seqNote = note;
-        seqNoteOffBeat = nextSeqBeat + std::max (length01, 0.05f) * rate * 1.9;
+        seqClock.noteOffBeat = seqClock.nextBeat + std::max (length01, 0.05f) * seqClock.rateBeats * 1.9;
     }
 
-    const int s = seqStep;
-    seqStep = s + 1;
-    nextSeqBeat = (s + 1) * rate + (s % 2 == 0 ? global[slot::seqSwing] * rate * 0.33 : 0.0);
-
-    if (beat >= nextSeqBeat)
-    {
-        seqStep = (int) std::ceil (beat / rate);
-        nextSeqBeat = seqStep * rate;
-    }
+    seqClock.scheduleNextStep (beat, global[slot::seqSwing]);
 }
 
 int Engine::samplesToNextStep (int offset) const noexcept
@@ -242,18 +210,9 @@ int Engine::samplesToNextStep (int offset) const noexcept
     double next = 1.0e18;
 
     if (arpeggiatorRuns())
-    {
-        next = nextArpBeat;
-        if (arpNoteOffBeat >= 0.0 && arpNoteOffBeat < next)
-            next = arpNoteOffBeat;
-    }
-
+        next = arpClock.nextEventBeat();
     if (sequencerRuns())
-    {
-        next = std::min (next, nextSeqBeat);
-        if (seqNoteOffBeat >= 0.0 && seqNoteOffBeat < next)
-            next = seqNoteOffBeat;
-    }
+        next = std::min (next, seqClock.nextEventBeat());
 
     if (next > 1.0e17 || beatsPerSample <= 0.0)
         return INT_MAX;

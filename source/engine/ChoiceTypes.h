@@ -2,7 +2,8 @@
 
 // The numbers behind the choice parameters the engine switches on: a parameter's plain value is
 // one of these. Their display names are the lists of the same order in processor/ChoiceNames.h
-// (`oscModeNames`, `noiseTypeNames`, `filterTypeNames`); the warp types are in Warp.h.
+// (`oscModeNames`, `noiseTypeNames`, `filterTypeNames`, `filterRouteNames`); the warp types are
+// in Warp.h.
 
 namespace ag
 {
@@ -47,5 +48,21 @@ enum FilterType : int
     filterFormantVowel,
     filterTypeCount
 };
+
+// Where a source goes: into one filter, into both, or past them straight to its bus.
+enum FilterRoute : int
+{
+    routeFilter1 = 0,
+    routeFilter2,
+    routeBothFilters,
+    routeNoFilter,
+    filterRouteCount
+};
+
+// Any value that names no filter route goes past the filters, as "No Filter" does.
+inline bool reachesAFilter (int route) noexcept
+{
+    return route == routeFilter1 || route == routeFilter2 || route == routeBothFilters;
+}
 
 } // namespace ag

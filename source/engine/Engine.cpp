@@ -97,12 +97,12 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
     const bool seqOn = raw[slot::seqOn] > 0.5f;
     // Switching a player on or off hands the keys over: whatever sounded under the old rule is
     // released and the key lists start over, so no voice is left without a key or a player.
-    if (arpOn != arpWasOn || seqOn != seqWasOn)
+    if (arpOn != arpClock.wasOn || seqOn != seqClock.wasOn)
         releasePlayerNotes();
     if (! seqOn)
         sequencerStep.store (-1, std::memory_order_relaxed);
-    arpWasOn = arpOn;
-    seqWasOn = seqOn;
+    arpClock.wasOn = arpOn;
+    seqClock.wasOn = seqOn;
 
     auto event = midi.cbegin();
     const auto eventsEnd = midi.cend();

@@ -21,6 +21,7 @@
 #include "ModSources.h"
 #include "ParameterSnapshot.h"
 #include "PatternData.h"
+#include "PlayerClock.h"
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
@@ -180,7 +181,7 @@ private:
     int samplesToNextStep (int offset) const noexcept;
     void startArpClock() noexcept;
     void startSequencerClock() noexcept;
-    void anchorPlayerClock (double rate, int& step, double& nextBeat) noexcept;
+    void anchorPlayerClock (PlayerClock& clock, double rate) noexcept;
     void advanceArpeggiator (double beat) noexcept;
     void advanceSequencer (double beat) noexcept;
     bool arpeggiatorRuns() const noexcept;
@@ -230,26 +231,16 @@ private:
     double freeRunBeat = 0.0;
     bool playing = false;
 
-    bool arpWasOn = false;
-    int arpStep = 0;
+    PlayerClock arpClock, seqClock;
     int arpIndex = 0;
-    double nextArpBeat = 0.0;
-    double arpNoteOffBeat = -1.0;
     KeyList<512> arpNotes;
-    bool seqWasOn = false;
-    int seqStep = 0;
-    double nextSeqBeat = 0.0;
-    double seqNoteOffBeat = -1.0;
     int seqNote = -1;
     int seqRoot = -1;
     float seqModA = 0.0f, seqModB = 0.0f, seqVelocity = 0.0f;
 
-    // The players' own clock bookkeeping: the sub-block being rendered (so a clock starts at the
-    // key's sample), the step length each player last scheduled with, and the last beat seen (so
-    // a backward host jump is noticed).
+    // The players' shared bookkeeping: the sub-block being rendered (so a clock starts at the
+    // key's sample) and the last beat seen (so a backward host jump is noticed).
     int subBlockOffset = 0;
-    double arpRateBeats = 0.0;
-    double seqRateBeats = 0.0;
     double lastPlayerBeat = 0.0;
     KeyList<512> arpList; // scratch: held keys over up to four octaves, Up & Down included
 

@@ -259,8 +259,8 @@ struct MixBlock
     }
 };
 
-// Adds one source, already scaled, to what its route feeds: route 0 feeds Filter 1, 1 Filter 2,
-// 2 both; anything else ("No Filter") goes straight to its bus.
+// Adds one source, already scaled, to what its route feeds: one filter, both, or (any route that
+// reaches no filter) straight to its bus.
 inline void routeBlock (MixBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
 {
     const auto add = [n] (float* dest, const float* src) {
@@ -269,9 +269,9 @@ inline void routeBlock (MixBlock& mix, const float* left, const float* right, in
     };
     switch (route)
     {
-        case 0: add (mix.l1, left); add (mix.r1, right); break;
-        case 1: add (mix.l2, left); add (mix.r2, right); break;
-        case 2:
+        case routeFilter1: add (mix.l1, left); add (mix.r1, right); break;
+        case routeFilter2: add (mix.l2, left); add (mix.r2, right); break;
+        case routeBothFilters:
             add (mix.l1, left); add (mix.r1, right);
             add (mix.l2, left); add (mix.r2, right);
             break;
@@ -350,11 +350,11 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     if (! series)
         reaches[filter1Bus] = true;
     for (int k = 0; k < 3; ++k)
-        if (voice.oscillators[k].sounding && prepared[k].route != 0 && prepared[k].route != 1 && prepared[k].route != 2)
+        if (voice.oscillators[k].sounding && ! reachesAFilter (prepared[k].route))
             reaches[prepared[k].bus] = true;
-    if (subSounds && subTo != 0 && subTo != 1 && subTo != 2)
+    if (subSounds && ! reachesAFilter (subTo))
         reaches[subToBus] = true;
-    if (noiseSounds && noiseTo != 0 && noiseTo != 1 && noiseTo != 2)
+    if (noiseSounds && ! reachesAFilter (noiseTo))
         reaches[noiseToBus] = true;
 
     float amp[maxVoiceBlock];

@@ -12,6 +12,7 @@
 #include "SoftClip.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace ag
 {
@@ -25,6 +26,143 @@ enum WarpType : int
 
 inline bool isPhaseWarp (int type) noexcept { return type >= warpSync && type <= warpFmNoise; }
 inline bool isAmplitudeWarp (int type) noexcept { return type >= warpRingA && type <= warpRectify; }
+
+// Each warp once, as a small kernel: operator() warps one value, block() a run of them. A
+// kernel holds only the constants it needs, so the loop in block() is plain arithmetic the
+// compiler can keep in registers or vectorise; the one-value and the block forms of a slot run
+// the same operations in the same order, and so give the same bits.
+namespace warpkernel
+{
+// The block form of a kernel that has no faster one of its own: the kernel on every element.
+template <typename Value, typename Kernel>
+inline void eachValue (const Kernel& kernel, Value* x, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        x[j] = kernel (x[j]);
+}
+
+struct SamePhase
+{
+    double operator() (double p) const noexcept { return p; }
+    void block (double*, int) const noexcept {}
+};
+
+// The phase runs `ratio` times as fast and restarts at each cycle; phase and ratio are positive.
+struct Sync
+{
+    double ratio;
+    double operator() (double p) const noexcept
+    {
+        const double x = ratio * p;
+        return x - (double) (int64_t) x;
+    }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct Bend
+{
+    double exponent;
+    double operator() (double p) const noexcept { return oscmath::powUnit (p, exponent); }
+    // Two phases per step; ph holds eight, so an odd count rounds up into the spare lane.
+    void block (double* p, int n) const noexcept
+    {
+        for (int j = 0; j < n; j += 2)
+            oscmath::powUnit2 (p + j, exponent, p + j);
+    }
+};
+
+struct PulseWidth
+{
+    double width;
+    double operator() (double p) const noexcept { return p < width ? p / width : 0.0; }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct Asymmetry
+{
+    double middle;
+    double operator() (double p) const noexcept
+    {
+        return p < middle ? 0.5 * p / middle : 0.5 + 0.5 * (p - middle) / (1.0 - middle);
+    }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct Mirror
+{
+    float amount;
+    double operator() (double p) const noexcept
+    {
+        const double t = p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p;
+        return p + (0.5 * t - p) * amount;
+    }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct PhaseDistortion
+{
+    double depth;
+    double operator() (double p) const noexcept { return oscmath::frac (p + depth * oscmath::sinTurns (p)); }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct Quantize
+{
+    double steps;
+    double operator() (double p) const noexcept { return p > 0.0 ? (double) (int64_t) (steps * p) / steps : 0.0; }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+// FM: the phase shifted by the source's value (the 4 keeps the sum positive before wrapping).
+struct Shift
+{
+    double shift;
+    double operator() (double p) const noexcept { return oscmath::frac (p + shift); }
+    void block (double* p, int n) const noexcept { eachValue (*this, p, n); }
+};
+
+struct SameAmplitude
+{
+    float operator() (float x) const noexcept { return x; }
+    void block (float*, int) const noexcept {}
+};
+
+// Ring modulation: at amount 0 the gain is 1, at amount 1 it is 1.5 x the source.
+struct Gain
+{
+    float gain;
+    float operator() (float x) const noexcept { return x * gain; }
+    void block (float* x, int n) const noexcept { eachValue (*this, x, n); }
+};
+
+struct TubeDrive
+{
+    float drive, makeUp;
+    float operator() (float x) const noexcept { return softClip (drive * x) * makeUp; }
+    void block (float* x, int n) const noexcept { eachValue (*this, x, n); }
+};
+
+struct Wavefold
+{
+    float turns;
+    float operator() (float x) const noexcept { return oscmath::sinTurnsFast (turns * x); }
+    void block (float* x, int n) const noexcept { eachValue (*this, x, n); }
+};
+
+struct Bitcrush
+{
+    float levels, step;
+    float operator() (float x) const noexcept { return std::round (levels * x) * step; }
+    void block (float* x, int n) const noexcept { eachValue (*this, x, n); }
+};
+
+struct Rectify
+{
+    float amount;
+    float operator() (float x) const noexcept { return x + (2.0f * std::abs (x) - 0.64f - x) * amount; }
+    void block (float* x, int n) const noexcept { eachValue (*this, x, n); }
+};
+} // namespace warpkernel
 
 // One warp slot with the constants its amount gives.
 struct PreparedWarp
@@ -50,7 +188,9 @@ struct PreparedWarp
             case warpAsym: c1 = 0.5 - 0.49 * a; break;
             case warpPhaseDist: c1 = 1.5 * 0.25 * a; break;
             case warpQuantize: c1 = 254.0 * (1.0 - a) * (1.0 - a) + 2.0; break;
-            case warpFmA: case warpFmB: case warpFmC: c1 = 1.5 * a; break;
+            case warpFmA:
+            case warpFmB:
+            case warpFmC: c1 = 1.5 * a; break;
             case warpFmNoise: c1 = 0.5 * a; break;
             case warpTubeDrive:
                 c1 = 9.0 * a + 1.0;
@@ -65,130 +205,71 @@ struct PreparedWarp
         }
     }
 
-    // p is the phase 0..1; outs the last outputs of oscillators A, B, C; noise this sample's.
-    double phase (double p, const float* outs, float noise) const noexcept
+    // Calls use (kernel) with the kernel of this slot's phase warp, and returns what it returns.
+    // outs are the last outputs of oscillators A, B, C; noise this sample's.
+    template <typename Use>
+    auto withPhaseKernel (const float* outs, float noise, Use&& use) const noexcept
     {
+        using namespace warpkernel;
         switch (type)
         {
-            case warpSync: return oscmath::frac (c1 * p);
+            case warpSync: return use (Sync{ c1 });
             case warpBendUp:
-            case warpBendDown: return oscmath::powUnit (p, c1);
-            case warpPwm: return p < c1 ? p / c1 : 0.0;
-            case warpAsym: return p < c1 ? 0.5 * p / c1 : 0.5 + 0.5 * (p - c1) / (1.0 - c1);
-            case warpMirror:
-            {
-                const double t = p < 0.5 ? 2.0 * p : 2.0 - 2.0 * p;
-                return p + (0.5 * t - p) * amount;
-            }
-            case warpPhaseDist: return oscmath::frac (p + c1 * oscmath::sinTurns (p));
-            case warpQuantize: return p > 0.0 ? (double) (int64_t) (c1 * p) / c1 : 0.0;
+            case warpBendDown: return use (Bend{ c1 });
+            case warpPwm: return use (PulseWidth{ c1 });
+            case warpAsym: return use (Asymmetry{ c1 });
+            case warpMirror: return use (Mirror{ amount });
+            case warpPhaseDist: return use (PhaseDistortion{ c1 });
+            case warpQuantize: return use (Quantize{ c1 });
             case warpFmA:
             case warpFmB:
-            case warpFmC: return oscmath::frac (p + c1 * outs[type - warpFmA] + 4.0);
-            case warpFmNoise: return oscmath::frac (p + c1 * noise + 4.0);
-            default: return p;
+            case warpFmC: return use (Shift{ c1 * outs[type - warpFmA] + 4.0 });
+            case warpFmNoise: return use (Shift{ c1 * noise + 4.0 });
+            default: return use (SamePhase{});
         }
     }
 
-    // The phase warp applied to n unison phases at once (ph has room for eight); the type is
-    // chosen once, so each case is a plain loop the compiler can keep in registers or vectorise.
-    void phaseBlock (double* ph, int n, const float* outs, float noise) const noexcept
+    // The same for the amplitude warp; outs as above.
+    template <typename Use>
+    auto withAmplitudeKernel (const float* outs, Use&& use) const noexcept
     {
-        if (! isPhaseWarp (type))
-            return;
-        switch (type)
-        {
-            case warpSync:
-                for (int j = 0; j < n; ++j)
-                {
-                    const double x = c1 * ph[j];
-                    ph[j] = x - (double) (int64_t) x;
-                }
-                break;
-            case warpBendUp:
-            case warpBendDown:
-                // ph holds eight phases, so an odd count rounds up into the spare lane.
-                for (int j = 0; j < n; j += 2)
-                    oscmath::powUnit2 (ph + j, c1, ph + j);
-                break;
-            case warpPwm:
-                for (int j = 0; j < n; ++j)
-                    ph[j] = ph[j] < c1 ? ph[j] / c1 : 0.0;
-                break;
-            case warpMirror:
-                for (int j = 0; j < n; ++j)
-                {
-                    const double t = ph[j] < 0.5 ? 2.0 * ph[j] : 2.0 - 2.0 * ph[j];
-                    ph[j] += (0.5 * t - ph[j]) * amount;
-                }
-                break;
-            case warpFmA:
-            case warpFmB:
-            case warpFmC:
-            case warpFmNoise:
-            {
-                const double shift = c1 * (type == warpFmNoise ? noise : outs[type - warpFmA]) + 4.0;
-                for (int j = 0; j < n; ++j)
-                    ph[j] = oscmath::frac (ph[j] + shift);
-                break;
-            }
-            default:
-                for (int j = 0; j < n; ++j)
-                    ph[j] = phase (ph[j], outs, noise);
-                break;
-        }
-    }
-
-    void amplitudeBlock (float* v, int n, const float* outs) const noexcept
-    {
-        if (! isAmplitudeWarp (type))
-            return;
+        using namespace warpkernel;
         switch (type)
         {
             case warpRingA:
             case warpRingB:
-            case warpRingC:
-            {
-                const float g = 1.0f + (1.5f * outs[type - warpRingA] - 1.0f) * amount;
-                for (int j = 0; j < n; ++j)
-                    v[j] *= g;
-                break;
-            }
-            case warpTubeDrive:
-                for (int j = 0; j < n; ++j)
-                    v[j] = softClip ((float) c1 * v[j]) * c2;
-                break;
-            case warpRectify:
-                for (int j = 0; j < n; ++j)
-                    v[j] += (2.0f * std::abs (v[j]) - 0.64f - v[j]) * amount;
-                break;
-            case warpWavefold:
-            {
-                const auto turns = (float) c1;
-                for (int j = 0; j < n; ++j)
-                    v[j] = oscmath::sinTurnsFast (turns * v[j]);
-                break;
-            }
-            default:
-                for (int j = 0; j < n; ++j)
-                    v[j] = amplitude (v[j], outs);
-                break;
+            case warpRingC: return use (Gain{ 1.0f + (1.5f * outs[type - warpRingA] - 1.0f) * amount });
+            case warpTubeDrive: return use (TubeDrive{ (float) c1, c2 });
+            case warpWavefold: return use (Wavefold{ (float) c1 });
+            case warpBitcrush: return use (Bitcrush{ (float) c1, c2 });
+            case warpRectify: return use (Rectify{ amount });
+            default: return use (SameAmplitude{});
         }
+    }
+
+    // p is the phase 0..1.
+    double phase (double p, const float* outs, float noise) const noexcept
+    {
+        return withPhaseKernel (outs, noise, [p] (const auto& kernel) { return kernel (p); });
+    }
+
+    // The phase warp applied to n unison phases at once (ph has room for eight); the type is
+    // chosen once, then the kernel's loop runs.
+    void phaseBlock (double* ph, int n, const float* outs, float noise) const noexcept
+    {
+        if (isPhaseWarp (type))
+            withPhaseKernel (outs, noise, [ph, n] (const auto& kernel) { kernel.block (ph, n); });
     }
 
     float amplitude (float x, const float* outs) const noexcept
     {
-        switch (type)
-        {
-            case warpRingA:
-            case warpRingB:
-            case warpRingC: return x + (1.5f * outs[type - warpRingA] * x - x) * amount;
-            case warpTubeDrive: return softClip ((float) c1 * x) * c2;
-            case warpWavefold: return oscmath::sinTurnsFast ((float) c1 * x);
-            case warpBitcrush: return std::round ((float) c1 * x) * c2;
-            case warpRectify: return x + (2.0f * std::abs (x) - 0.64f - x) * amount;
-            default: return x;
-        }
+        return withAmplitudeKernel (outs, [x] (const auto& kernel) { return kernel (x); });
+    }
+
+    void amplitudeBlock (float* v, int n, const float* outs) const noexcept
+    {
+        if (isAmplitudeWarp (type))
+            withAmplitudeKernel (outs, [v, n] (const auto& kernel) { kernel.block (v, n); });
     }
 };
 

@@ -16,7 +16,7 @@ namespace ag
 {
 
 extern const juce::StringArray oscModeNames; // in `OscMode` order
-extern const juce::StringArray filterRouteNames;
+extern const juce::StringArray filterRouteNames; // in `FilterRoute` order
 extern const juce::StringArray busNames;
 extern const juce::StringArray warpNames; // in `WarpType` order
 extern const juce::StringArray sliceModeNames;

@@ -87,7 +87,7 @@ TEST (EngineRender, BlockSizeDoesNotChangeTheSound)
     // Blocks that do not fall on the 32-sample grid cut sub-blocks elsewhere, so the control-rate
     // values differ slightly; the sound must still be the same note for note.
     const auto c = renderEvents (odd, s, 8192, busyNotes(), 300);
-    EXPECT_NEAR (rmsOf (a, 0, 0, 8192), rmsOf (c, 0, 0, 8192), 0.02f * rmsOf (a, 0, 0, 8192));
+    EXPECT_NEAR (rms (a, 0, 0, 8192), rms (c, 0, 0, 8192), 0.02f * rms (a, 0, 0, 8192));
 }
 
 TEST (EngineRender, TwoEnginesFedTheSameBlocksAreBitIdentical)
@@ -300,11 +300,11 @@ TEST (EngineRender, HalfTimeGateClosesTheSecondHalfOfEachFourBeats)
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 4 * 24000, { { 0, on (60) } }, 512, t);
 
-    EXPECT_GT (rmsOf (b, 0, 1000, 47000), 0.05f) << "beats 0 to 2 are open (in 70 % pulses)";
-    EXPECT_LT (rmsOf (b, 0, 48000 + 500, 47000), 1e-6f) << "beats 2 to 4 are closed";
+    EXPECT_GT (rms (b, 0, 1000, 47000), 0.05f) << "beats 0 to 2 are open (in 70 % pulses)";
+    EXPECT_LT (rms (b, 0, 48000 + 500, 47000), 1e-6f) << "beats 2 to 4 are closed";
     // Inside an open step the gate closes after 70 % of the step (step = 6000 samples).
-    EXPECT_GT (rmsOf (b, 0, 6000 + 500, 3500), 0.05f);
-    EXPECT_LT (rmsOf (b, 0, 6000 + 4400, 1500), 1e-4f);
+    EXPECT_GT (rms (b, 0, 6000 + 500, 3500), 0.05f);
+    EXPECT_LT (rms (b, 0, 6000 + 4400, 1500), 1e-4f);
 
     s.set ("gate_depth", 0.0f);
     Snapshot off = s;
@@ -327,9 +327,9 @@ TEST (EngineRender, GateFollowsTheFreeRunningClockWhileStopped)
     Engine engine;
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 48000, { { 0, on (60) } }, 512, t);
-    EXPECT_LT (rmsOf (b, 0, 500, 11000), 1e-6f);
-    EXPECT_GT (rmsOf (b, 0, 12500, 7000), 0.05f);
-    EXPECT_LT (rmsOf (b, 0, 24500, 11000), 1e-6f);
+    EXPECT_LT (rms (b, 0, 500, 11000), 1e-6f);
+    EXPECT_GT (rms (b, 0, 12500, 7000), 0.05f);
+    EXPECT_LT (rms (b, 0, 24500, 11000), 1e-6f);
 }
 
 TEST (EngineRender, AReleasedVoiceIsFreedWhenItsEnvelopeEnds)
@@ -339,7 +339,7 @@ TEST (EngineRender, AReleasedVoiceIsFreedWhenItsEnvelopeEnds)
     Engine engine;
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 9600, { { 0, on (60) }, { 2400, off (60) } });
-    EXPECT_GT (rmsOf (b, 0, 2400, 480), 0.01f) << "the release still sounds";
+    EXPECT_GT (rms (b, 0, 2400, 480), 0.01f) << "the release still sounds";
     EXPECT_EQ (engine.countActiveVoices(), 0);
     EXPECT_EQ (b.getMagnitude (0, 2400 + 2400 + 32, 9600 - 4832), 0.0f) << "silent once the release has ended";
 }
@@ -363,7 +363,7 @@ TEST (EngineRender, VelocitySensitivityScalesTheLevel)
         const auto a = renderEvents (soft, s, 4800, { { 0, on (69, c.velocity) } });
         const auto b = renderEvents (full, s, 4800, { { 0, on (69, 127) } });
         const float expected = 1.0f - (1.0f - (float) c.velocity / 127.0f) * c.velo;
-        EXPECT_NEAR (rmsOf (a, 0, 2400, 2400), expected * rmsOf (b, 0, 2400, 2400), 1e-4f)
+        EXPECT_NEAR (rms (a, 0, 2400, 2400), expected * rms (b, 0, 2400, 2400), 1e-4f)
             << "velo " << c.velo << " velocity " << c.velocity;
     }
 }

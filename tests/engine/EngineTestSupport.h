@@ -97,11 +97,6 @@ inline juce::AudioBuffer<float> renderEvents (Engine& engine, const Snapshot& sn
     return result;
 }
 
-inline float rmsOf (const juce::AudioBuffer<float>& b, int channel, int start, int count)
-{
-    return b.getRMSLevel (channel, start, count);
-}
-
 // Frequency from rising zero crossings over a stretch of a buffer.
 inline double zeroCrossingFrequency (const juce::AudioBuffer<float>& b, int start, int count, double rate)
 {

@@ -136,8 +136,8 @@ TEST (ModMatrix, ModulationNeverAccumulatesAcrossSubBlocks)
     Engine engine;
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 48000, { { 0, on (69) } });
-    const float early = rmsOf (b, 0, 12000, 4800);
-    const float late = rmsOf (b, 0, 40000, 4800);
+    const float early = rms (b, 0, 12000, 4800);
+    const float late = rms (b, 0, 40000, 4800);
     EXPECT_NEAR (early, late, 0.01f * early);
 
     const auto& master = getParameterTable().entries[(size_t) getParameterTable().indexOf ("master")];
@@ -146,7 +146,8 @@ TEST (ModMatrix, ModulationNeverAccumulatesAcrossSubBlocks)
     Engine reference;
     reference.prepare (48000.0, 512);
     const auto r = renderEvents (reference, plain, 48000, { { 0, on (69) } });
-    EXPECT_NEAR (late, rmsOf (r, 0, 40000, 4800), 0.01f * late) << "the same as the knob turned up by a tenth of its travel";
+    EXPECT_NEAR (late, rms (r, 0, 40000, 4800), 0.01f * late)
+        << "the same as the knob turned up by a tenth of its travel";
 }
 
 TEST (ModMatrix, VoiceSourcesReachTheirOwnVoiceOnly)

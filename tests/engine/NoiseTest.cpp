@@ -123,7 +123,7 @@ TEST (Noise, WindIsABoundedBandPass)
     engine.prepare (48000.0, 512);
     const auto b = renderEvents (engine, s, 48000, { { 0, on (60) } });
     EXPECT_TRUE (allFinite (b));
-    EXPECT_GT (rmsOf (b, 0, 4800, 40000), 0.01f);
+    EXPECT_GT (rms (b, 0, 4800, 40000), 0.01f);
     EXPECT_LT (peak (b), 1.01f);
 }
 

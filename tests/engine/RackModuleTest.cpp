@@ -74,14 +74,6 @@ bool nonDecreasing (const std::vector<float>& v)
             return false;
     return true;
 }
-
-float maxAbs (const std::vector<float>& v)
-{
-    float m = 0.0f;
-    for (float x : v)
-        m = std::max (m, std::abs (x));
-    return m;
-}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (
@@ -91,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P (
                          [] (const auto& in, const auto& out) {
                              EXPECT_TRUE (nonDecreasing (out));
                              EXPECT_NEAR (out[20], 0.0f, 1.0e-6f); // x = 0: the bias is taken out again
-                             EXPECT_LT (maxAbs (out), 0.95f);
+                             EXPECT_LT (peak (out, 0, (int) out.size()), 0.95f);
                              EXPECT_NE (out[40], -out[0]); // the bias makes it asymmetric
                          } },
         DistortionCase { "OverdriveIsOddAndNeverPassesPointEight", 1, 0.7f,
@@ -99,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P (
                              EXPECT_TRUE (nonDecreasing (out));
                              for (size_t i = 0; i < out.size(); ++i)
                                  EXPECT_NEAR (out[i], -out[out.size() - 1 - i], 1.0e-5f);
-                             EXPECT_LE (maxAbs (out), 0.8f + 1.0e-6f);
+                             EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-6f);
                              EXPECT_GT (out[40], 0.75f);
                          } },
         DistortionCase { "WavefoldFoldsBackAtHighDrive", 2, 1.0f,
                          [] (const auto& in, const auto& out) {
                              EXPECT_FALSE (nonDecreasing (out));
-                             EXPECT_LE (maxAbs (out), 0.8f + 1.0e-5f);
+                             EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-5f);
                          } },
         DistortionCase { "BitcrushAtFullDriveHasEightLevelsAtUnitGain", 3, 1.0f,
                          [] (const auto& in, const auto& out) {
@@ -194,7 +186,7 @@ TEST_P (FrequencyShift, MovesASineByTheSetAmount)
     EXPECT_NEAR (dominantFrequency (s.left, rate, 4000), c.expectedLeft, 2.0);
     EXPECT_NEAR (dominantFrequency (s.right, rate, 4000), c.expectedRight, 2.0);
     // A single sideband: the level stays.
-    EXPECT_NEAR (rmsOf (s.left, 4000, 24000), 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_NEAR (rms (s.left, 4000, 24000), 0.5f / std::sqrt (2.0f), 0.02f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, FrequencyShift,
@@ -264,7 +256,7 @@ TEST (RackShifter, ZeroShiftAtFullMixIsAnAllpassCopy)
     auto s = input;
     runModule (r.rack, EffectsRack::frequencyShifter, s, p);
     EXPECT_FALSE (s == input);
-    EXPECT_NEAR (rmsOf (s.left, 2000, 12000), rmsOf (input.left, 2000, 12000), 0.01f);
+    EXPECT_NEAR (rms (s.left, 2000, 12000), rms (input.left, 2000, 12000), 0.01f);
     EXPECT_NEAR (dominantFrequency (s.left, rate, 2000), 700.0, 2.0);
 }
 
@@ -389,7 +381,8 @@ TEST (RackDelay, PingPongBouncesBetweenTheSides)
     s.right[0] = 1.0f;
     runModule (r.rack, EffectsRack::delay, s, p, 512, 120.0);
 
-    const auto around = [&] (const std::vector<float>& ch, int centre) { return peakOf (ch, centre - 200, centre + 200); };
+    const auto around = [&] (const std::vector<float>& ch, int centre)
+    { return peak (ch, centre - 200, centre + 200); };
     EXPECT_NEAR (around (s.left, 24000), 0.5f, 0.01f);
     EXPECT_LT (around (s.right, 24000), 0.01f);
     EXPECT_GT (around (s.right, 48000), 0.1f);
@@ -413,7 +406,7 @@ TEST (RackDelay, TapeWowStaysInsideTheLineAtTheLongestTime)
     for (int i = 0; i < s.size(); ++i)
         ASSERT_TRUE (std::isfinite (s.left[(size_t) i]) && std::abs (s.left[(size_t) i]) < 10.0f) << i;
     // The echo of the noise's first seconds arrives: the line was read, not silence.
-    EXPECT_GT (rmsOf (s.left, 8 * 48000, 8 * 48000 + 24000), rmsOf (s.left, 0, 24000) * 1.3f);
+    EXPECT_GT (rms (s.left, 8 * 48000, 8 * 48000 + 24000), rms (s.left, 0, 24000) * 1.3f);
 }
 
 //==============================================================================
@@ -515,9 +508,9 @@ TEST_P (RackEq, ChangesTheLevelByAboutTheSetAmount)
     const auto input = sine (c.frequency, rate, 48000, 0.1f);
     auto s = input;
     runModule (r.rack, EffectsRack::eq, s, p);
-    const float change = decibels (rmsOf (s.left, 24000, 48000) / rmsOf (input.left, 24000, 48000));
+    const float change = decibels (rms (s.left, 24000, 48000) / rms (input.left, 24000, 48000));
     EXPECT_NEAR (change, c.expectedDb, c.tolerance);
-    EXPECT_NEAR (decibels (rmsOf (s.right, 24000, 48000) / rmsOf (input.right, 24000, 48000)), change, 1.0e-3f);
+    EXPECT_NEAR (decibels (rms (s.right, 24000, 48000) / rms (input.right, 24000, 48000)), change, 1.0e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -543,7 +536,7 @@ TEST (RackEq, FollowsTheMidFrequency)
     const auto input = sine (4000.0, rate, 24000, 0.1f);
     auto s = input;
     runModule (r.rack, EffectsRack::eq, s, p);
-    EXPECT_NEAR (decibels (rmsOf (s.left, 12000, 24000) / rmsOf (input.left, 12000, 24000)), 12.0f, 0.3f);
+    EXPECT_NEAR (decibels (rms (s.left, 12000, 24000) / rms (input.left, 12000, 24000)), 12.0f, 0.3f);
 }
 
 //==============================================================================
@@ -556,7 +549,7 @@ float compressedLevel (RackParams p, float inputDb, double frequency = 1000.0)
     p[slot::compOn] = 1.0f;
     auto s = sine (frequency, rate, 96000, std::pow (10.0f, inputDb / 20.0f));
     runModule (r.rack, EffectsRack::compressor, s, p);
-    return decibels (peakOf (s.left, 72000, 96000));
+    return decibels (peak (s.left, 72000, 96000));
 }
 } // namespace
 
@@ -714,9 +707,9 @@ float utilityGainAt (RackParams p, double frequency, bool antiPhase)
     if (antiPhase)
         for (auto& x : s.right)
             x = -x;
-    const float before = rmsOf (s.left, 24000, 48000);
+    const float before = rms (s.left, 24000, 48000);
     runModule (r.rack, EffectsRack::utility, s, p);
-    return rmsOf (s.left, 24000, 48000) / before;
+    return rms (s.left, 24000, 48000) / before;
 }
 } // namespace
 

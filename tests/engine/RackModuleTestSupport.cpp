@@ -85,22 +85,6 @@ void runModule (EffectsRack& rack, int moduleType, Stereo& signal, const RackPar
                             juce::jmin (blockSize, signal.size() - start), params.data(), bpm);
 }
 
-float rmsOf (const std::vector<float>& samples, int start, int end)
-{
-    double sum = 0.0;
-    for (int i = start; i < end; ++i)
-        sum += (double) samples[(size_t) i] * samples[(size_t) i];
-    return end > start ? (float) std::sqrt (sum / (end - start)) : 0.0f;
-}
-
-float peakOf (const std::vector<float>& samples, int start, int end)
-{
-    float peak = 0.0f;
-    for (int i = start; i < end; ++i)
-        peak = std::max (peak, std::abs (samples[(size_t) i]));
-    return peak;
-}
-
 float decibels (float gain) { return 20.0f * std::log10 (std::max (gain, 1.0e-12f)); }
 
 double dominantFrequency (const std::vector<float>& samples, double sampleRate, int start)

@@ -5,6 +5,7 @@
 
 #include "engine/EffectsRack.h"
 #include "engine/ParameterSnapshot.h"
+#include "support/SignalMeasures.h"
 
 #include <array>
 #include <functional>
@@ -56,8 +57,6 @@ void runRack (EffectsRack& rack, Stereo& signal, const RackParams& params, int b
 void runModule (EffectsRack& rack, int moduleType, Stereo& signal, const RackParams& params, int blockSize = 512,
                 double bpm = 128.0);
 
-float rmsOf (const std::vector<float>& samples, int start, int end);
-float peakOf (const std::vector<float>& samples, int start, int end);
 float decibels (float gain);
 
 // Frequency of the strongest partial from `start` on (Hann window, 16384-point FFT, parabolic

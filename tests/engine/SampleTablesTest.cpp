@@ -3,6 +3,7 @@
 
 #include "engine/SampleTables.h"
 #include "engine/FactorySamples.h"
+#include "engine/Pi.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,7 +17,6 @@ namespace
 {
 using namespace ag;
 
-constexpr float twoPi = 6.28318530718f;
 
 juce::AudioBuffer<float> mono (int samples, const std::function<float (int)>& fn)
 {
@@ -33,7 +33,7 @@ float harmonic (const Wavetable& table, int frame, int h)
     double re = 0.0, im = 0.0;
     for (int n = 0; n < Wavetable::frameSize; ++n)
     {
-        const double a = twoPi * h * n / Wavetable::frameSize;
+        const double a = twoPiF * h * n / Wavetable::frameSize;
         re += cycle[n] * std::cos (a);
         im += cycle[n] * std::sin (a);
     }
@@ -58,7 +58,7 @@ TEST (SampleTables, MixToMonoAveragesTheChannels)
 
 TEST (SampleTables, SampleWavetableNeedsSixtyFourSamples)
 {
-    auto sine = [] (int i) { return std::sin (twoPi * (float) i / 64.0f); };
+    auto sine = [] (int i) { return std::sin (twoPiF * (float) i / 64.0f); };
     EXPECT_EQ (buildWavetableFromSample (mono (63, sine)), nullptr);
 
     const auto table = buildWavetableFromSample (mono (64, sine));
@@ -72,7 +72,7 @@ TEST (SampleTables, ExactFramesAreUsedInOrder)
 {
     // Source frame k is a sine of k + 1 cycles, so every frame says which one it is.
     const auto table = buildWavetableFromSample (mono (32 * 2048, [] (int i) {
-        return std::sin (twoPi * (float) (i / 2048 + 1) * (float) (i % 2048) / 2048.0f);
+        return std::sin (twoPiF * (float) (i / 2048 + 1) * (float) (i % 2048) / 2048.0f);
     }));
     ASSERT_NE (table, nullptr);
     for (int f = 0; f < Wavetable::numFrames; ++f)
@@ -85,10 +85,10 @@ TEST (SampleTables, ExactFramesAreUsedInOrder)
 TEST (SampleTables, LongSamplesSpreadTheirWindowsFromStartToEnd)
 {
     // 300 source frames are more than 256: the spread rule, frame 0 at the start, 31 at the end.
-    const int len = 2048 * 300;
-    const auto table = buildWavetableFromSample (mono (len, [len] (int i) {
+    constexpr int len = 2048 * 300;
+    const auto table = buildWavetableFromSample (mono (len, [] (int i) {
         const int cycles = i < len / 2 ? 3 : 9;
-        return std::sin (twoPi * (float) cycles * (float) (i % 2048) / 2048.0f);
+        return std::sin (twoPiF * (float) cycles * (float) (i % 2048) / 2048.0f);
     }));
     ASSERT_NE (table, nullptr);
     EXPECT_GT (harmonic (*table, 0, 3), 0.9f);
@@ -116,7 +116,7 @@ TEST (SampleTables, SpectralTableFollowsTheDetectedPitch)
     auto saw220 = [] (int i) {
         float v = 0.0f;
         for (int h = 1; h <= 20; ++h)
-            v += std::sin (twoPi * 220.0f * (float) h * (float) i / 44100.0f) / (float) h;
+            v += std::sin (twoPiF * 220.0f * (float) h * (float) i / 44100.0f) / (float) h;
         return v;
     };
     EXPECT_EQ (buildSpectralTable (mono (255, saw220), 44100.0), nullptr);

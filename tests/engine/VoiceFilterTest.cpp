@@ -1,6 +1,7 @@
 #include "engine/VoiceFilter.h"
 #include "engine/ChoiceTypes.h"
 #include "engine/ParameterSnapshot.h"
+#include "engine/Pi.h"
 #include "engine/SoftClip.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 namespace
 {
 constexpr float rate = 48000.0f;
-constexpr float twoPi = 6.28318530718f;
 
 struct FilterParams
 {
@@ -50,7 +50,7 @@ float sineGain (ag::VoiceFilter& filter, float frequency)
     const int settle = (int) rate / 2;
     for (int i = 0; i < settle + 4800; ++i)
     {
-        float l = std::sin (twoPi * frequency * (float) i / rate), r = l;
+        float l = std::sin (ag::twoPiF * frequency * (float) i / rate), r = l;
         filter.process (l, r);
         if (i >= settle)
             peak = std::max (peak, std::abs (l));

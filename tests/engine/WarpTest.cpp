@@ -1,5 +1,6 @@
 // The phase and amplitude warps at chosen amounts, and the fast power the bends use.
 
+#include "engine/Pi.h"
 #include "engine/Warp.h"
 
 #include <gtest/gtest.h>
@@ -134,8 +135,9 @@ TEST (Warp, BlockFormsMatchTheOneShotForms)
             w.amplitudeBlock (v, 8, outs);
             for (int j = 0; j < 8; ++j)
             {
-                EXPECT_NEAR (ph[j], applyPhaseWarp (type, amount, j / 8.0 + 0.01, outs, -0.3f), 1e-12) << type;
-                EXPECT_NEAR (v[j], applyAmplitudeWarp (type, amount, (float) j / 4.0f - 1.0f, outs), 1e-6f) << type;
+                // One kernel serves both forms, so they agree to the bit.
+                EXPECT_EQ (ph[j], applyPhaseWarp (type, amount, j / 8.0 + 0.01, outs, -0.3f)) << type;
+                EXPECT_EQ (v[j], applyAmplitudeWarp (type, amount, (float) j / 4.0f - 1.0f, outs)) << type;
             }
         }
     }
@@ -184,9 +186,9 @@ TEST (Warp, TabulatedSineAndFractionalPart)
     for (int i = -5000; i <= 5000; ++i)
     {
         const double t = i * 0.000731;
-        EXPECT_NEAR (oscmath::sinTurns (t), std::sin (6.283185307179586 * t), 4e-7) << t;
+        EXPECT_NEAR (oscmath::sinTurns (t), std::sin (twoPi * t), 4e-7) << t;
         EXPECT_NEAR (oscmath::frac (t), t - std::floor (t), 1e-15) << t;
-        EXPECT_NEAR (oscmath::sinTurnsFast ((float) t), std::sin (6.283185307179586 * (float) t), 1e-6) << t;
+        EXPECT_NEAR (oscmath::sinTurnsFast ((float) t), std::sin (twoPi * (float) t), 1e-6) << t;
     }
     EXPECT_EQ (oscmath::frac (std::nan ("")), 0.0);
     EXPECT_EQ (oscmath::frac (1e300), 0.0);

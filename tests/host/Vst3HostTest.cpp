@@ -1,6 +1,8 @@
 // Loads the built Duskmoor.vst3 with the framework's own VST3 host and checks what a DAW sees.
 // Loading the real bundle is what proves it links every library it needs.
 
+#include "support/SignalMeasures.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,20 +42,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-float peakOf (const juce::AudioBuffer<float>& buffer)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float v = buffer.getSample (c, i);
-            if (! std::isfinite (v))
-                return INFINITY;
-            peak = std::max (peak, std::abs (v));
-        }
-    return peak;
 }
 } // namespace
 
@@ -162,8 +150,8 @@ TEST (Vst3Host, TakesMidiAndRendersStereo)
         buffer.clear();
         instance->processBlock (buffer, midi);
         midi.clear();
-        EXPECT_TRUE (std::isfinite (peakOf (buffer)));
-        EXPECT_LE (peakOf (buffer), 1.01f);
+        EXPECT_TRUE (ag::test::allFinite (buffer));
+        EXPECT_LE (ag::test::peak (buffer), 1.01f);
     }
     instance->releaseResources();
 }

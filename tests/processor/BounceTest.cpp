@@ -41,14 +41,6 @@ struct BounceFixture
     AmbergroveProcessor processor;
 };
 
-float peakOf (const juce::AudioBuffer<float>& audio, int start, int count)
-{
-    float result = 0.0f;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        result = std::max (result, audio.getMagnitude (c, start, count));
-    return result;
-}
-
 // The last frame of either channel at or above level; -1 when there is none.
 int lastFrameAbove (const juce::AudioBuffer<float>& audio, float level)
 {
@@ -142,7 +134,7 @@ TEST_P (BounceFrames, WithoutTailTheFileHoldsExactlyTheNoteAndTheNoteIsStillSoun
     EXPECT_EQ (wav->sampleRate, c.rate);
     EXPECT_EQ (wav->audio.getNumSamples(), c.expectedFrames);
     // No note-off was sent: the held note is still loud in the last block.
-    EXPECT_GT (peakOf (wav->audio, wav->audio.getNumSamples() - 512, 512), 0.01f);
+    EXPECT_GT (peak (wav->audio, wav->audio.getNumSamples() - 512, 512), 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, BounceFrames,

@@ -2,6 +2,7 @@
 #include "engine/ModSources.h"
 #include "engine/Warp.h"
 #include "processor/ChoiceNames.h"
+#include "support/StubProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +25,15 @@ const ag::ParameterDef& def (const char* id)
 }
 
 // A bare processor that owns nothing but a parameter tree.
-class TreeOnlyProcessor : public juce::AudioProcessor
+class TreeOnlyProcessor : public ag::test::StubProcessor
 {
 public:
     explicit TreeOnlyProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          tree (*this, nullptr, "PARAMS", std::move (layout))
+        : StubProcessor ("TreeOnly", false,
+                         BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , tree (*this, nullptr, "PARAMS", std::move (layout))
     {
     }
-
-    const juce::String getName() const override { return "TreeOnly"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };

@@ -100,7 +100,7 @@ TEST (XmlOverreadRegression, OverlongZeroCharactersAreRefused)
     // "C0 80" passes the framework's UTF-8 check and then breaks its string copies (the prompt
     // fuzz program wrote past a copy of a preset name holding one).
     const char* const texts[] = {
-        "<PARAMS><Extra preset=\"ab\xc0\x80" "cd\"/></PARAMS>",
+        "<PARAMS><Extra preset=\"ab\300\200cd\"/></PARAMS>", // octal: a hex escape would run on into "cd"
         "<PARAMS><Extra preset=\"\xe0\x80\x80\"/></PARAMS>",
         "<PARAMS><Extra preset=\"\xf0\x80\x80\x80\"/></PARAMS>",
     };

@@ -13,28 +13,6 @@ float plainValue (AmbergroveProcessor& processor, const juce::String& id)
     return raw != nullptr ? raw->load() : NAN;
 }
 
-float peak (const juce::AudioBuffer<float>& buffer)
-{
-    float result = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        result = std::max (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
-    return result;
-}
-
-float rms (const juce::AudioBuffer<float>& buffer, int channel)
-{
-    return buffer.getRMSLevel (channel, 0, buffer.getNumSamples());
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return false;
-    return true;
-}
-
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -3,6 +3,7 @@
 // Helpers shared by the tests: reading parameters in plain units, a play head with fixed
 // answers, and buffer measurements.
 
+#include "SignalMeasures.h"
 #include "processor/AmbergroveProcessor.h"
 
 #include <optional>
@@ -24,10 +25,6 @@ struct FixedPlayHead : juce::AudioPlayHead
         return {};
     }
 };
-
-float peak (const juce::AudioBuffer<float>& buffer);
-float rms (const juce::AudioBuffer<float>& buffer, int channel);
-bool allFinite (const juce::AudioBuffer<float>& buffer);
 
 // text as the framework's binary form of XML (magic, the text's length, its bytes and a zero
 // byte), the form a host's state block takes. The bytes go in as they are, malformed UTF-8
