@@ -341,7 +341,7 @@ ProgramChange changeProgramWhilePlaying (juce::AudioPluginInstance& instance, in
                         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
                 buffer.clear();
                 instance.processBlock (buffer, midi);
-                peaks[(size_t) block] = peakOf (buffer);
+                peaks[(size_t) block] = ag::test::peak (buffer);
                 rendered.store (block + 1);
 
                 // Real time, as a sound card would ask.
