@@ -13,7 +13,8 @@ namespace
 constexpr int envelopeRadioGroup = 301;
 constexpr int lfoRadioGroup = 302;
 constexpr int selectorWidth = 36;
-constexpr int syncIndex = 1, divIndex = 2, rateIndex = 3;
+// An LFO's widgets start with its shape and sync switch; then its division, shown while synced, and its rate.
+constexpr int divIndex = 2, rateIndex = 3;
 
 // The matrix's five columns, shared by the captions and every slot row.
 constexpr int columnWidths[] = { 128, 100, 196, 118, 56 };
