@@ -50,6 +50,11 @@ int ignoreXErrors (Display*, XErrorEvent*)
     return 0;
 }
 
+bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
 void putOnDesktop (AmbergroveEditor& editor)
 {
     XSetErrorHandler (ignoreXErrors);
@@ -99,6 +104,11 @@ BENCHMARK (BM_ScopeFrame)->Name ("Editor/ScopeFrame")->Unit (benchmark::kMicrose
 // The harness's own loop polls every millisecond, which the run without a window shows.
 void BM_EditorIdle (benchmark::State& state)
 {
+    if (! haveDisplay())
+    {
+        state.SkipWithError ("needs an X display (scripts/bench runs under xvfb-run)");
+        return;
+    }
     AmbergroveProcessor processor;
     std::unique_ptr<AmbergroveEditor> editor;
     if (state.range (0) != 0)
@@ -123,6 +133,11 @@ BENCHMARK (BM_EditorIdle)->Name ("Editor/Idle")->Arg (0)->Arg (1)->Iterations (1
 
 void BM_RenderWithEditor (benchmark::State& state)
 {
+    if (! haveDisplay())
+    {
+        state.SkipWithError ("needs an X display (scripts/bench runs under xvfb-run)");
+        return;
+    }
     const bool withEditor = state.range (0) != 0;
     HostSession session;
     const auto& presets = factoryPresets();
