@@ -5,7 +5,8 @@
 //
 //   Editor/FullPaint            the whole window at 1200 x 820 into an image
 //   Editor/ScopeFrame           one scope paint (the 33 ms frame)
-//   Editor/Idle/<0|1>           message loop for 2 s without and with an open window; core_pct
+//   Editor/Idle/<0|1|2>         message loop for 2 s with no window, the editor open, a bare
+//                               window; core_pct (message and timer threads) and process_pct
 //   Editor/RenderWithWindow/<0|1>  audio thread's x real time while the loop runs, window closed/open
 
 #include "HostSession.h"
@@ -22,6 +23,15 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+// The framework's own blocking wait for the next event, which its application loop and its
+// plug-in message thread declare the same way: runDispatchLoopUntil instead polls every
+// millisecond, a cost no real window loop has.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace ag::bench
 {
@@ -34,6 +44,26 @@ double processCpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
          + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) * 1.0e-6;
+}
+
+// CPU time of the threads that run a window: this one, which runs the message loop, and the
+// framework's timer thread, which wakes it for every timer. The process as a whole also holds
+// the background builders of the built-in samples and wavetables, whose work has nothing to do
+// with a window but may still be running when the measurement starts.
+double windowThreadsCpuSeconds()
+{
+    const auto readNumber = [] (const juce::File& file) {
+        return file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+    const juce::String self (juce::String ((int) getpid()));
+    juce::int64 nanoseconds = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        if (task.getFileName() == self || name == "JUCE Timer")
+            nanoseconds += readNumber (task.getChildFile ("schedstat"));
+    }
+    return (double) nanoseconds * 1.0e-9;
 }
 
 double threadCpuSeconds()
@@ -55,7 +85,7 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
-void putOnDesktop (AmbergroveEditor& editor)
+void putOnDesktop (juce::Component& editor)
 {
     XSetErrorHandler (ignoreXErrors);
     editor.addToDesktop (0);
@@ -99,9 +129,13 @@ void BM_ScopeFrame (benchmark::State& state)
 }
 BENCHMARK (BM_ScopeFrame)->Name ("Editor/ScopeFrame")->Unit (benchmark::kMicrosecond);
 
-// The share of a core the process takes while the message loop runs for 2 s, with no window (0)
-// and with an open, idle one (1): the difference is what the window's timers and repaints cost.
-// The harness's own loop polls every millisecond, which the run without a window shows.
+// The share of a core the window's threads take while the message loop runs for 2 s: with no
+// window (0), with an open, idle editor (1) and with a bare framework window of the editor's size
+// (2). The framework gives every window timers of its own (a frame clock at the display's rate,
+// a mouse poll while any text box exists), so (1) - (2) is what the editor's own timers and
+// repaints cost, and (2) - (0) what any window of this framework costs here. The harness's own
+// loop waits for events as the standalone program's does. process_pct is the whole process over
+// the same time, background builders included.
 void BM_EditorIdle (benchmark::State& state)
 {
     if (! haveDisplay())
@@ -110,26 +144,35 @@ void BM_EditorIdle (benchmark::State& state)
         return;
     }
     AmbergroveProcessor processor;
-    std::unique_ptr<AmbergroveEditor> editor;
-    if (state.range (0) != 0)
+    std::unique_ptr<juce::Component> window;
+    if (state.range (0) == 1)
+        window = openEditor (processor);
+    else if (state.range (0) == 2)
+        window = std::make_unique<juce::Component>();
+    if (window != nullptr)
     {
-        editor = openEditor (processor);
-        putOnDesktop (*editor);
+        window->setSize (AmbergroveEditor::designWidth, AmbergroveEditor::designHeight);
+        putOnDesktop (*window);
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     for (auto _ : state)
     {
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = windowThreadsCpuSeconds(), process0 = processCpuSeconds();
         const auto wall0 = juce::Time::getMillisecondCounterHiRes();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+        // The processor's own timers wake the loop at least every 100 ms, so it never waits long
+        // past the end.
+        while (juce::Time::getMillisecondCounterHiRes() - wall0 < 2000.0)
+            juce::dispatchNextMessageOnSystemQueue (false);
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 1.0e-3;
-        state.counters["core_pct"] = 100.0 * (processCpuSeconds() - cpu0) / wall;
+        state.counters["core_pct"] = 100.0 * (windowThreadsCpuSeconds() - cpu0) / wall;
+        state.counters["process_pct"] = 100.0 * (processCpuSeconds() - process0) / wall;
     }
-    state.SetLabel (editor != nullptr ? "window open" : "no window");
-    if (editor != nullptr)
-        editor->setVisible (false);
+    const char* const labels[] = { "no window", "editor open", "bare framework window" };
+    state.SetLabel (labels[state.range (0)]);
+    if (window != nullptr)
+        window->setVisible (false);
 }
-BENCHMARK (BM_EditorIdle)->Name ("Editor/Idle")->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_EditorIdle)->Name ("Editor/Idle")->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_RenderWithEditor (benchmark::State& state)
 {

@@ -15,7 +15,7 @@ target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # Reviewed reference files (tests/support/ReferenceFile.h) are read from, and deliberately
 # rewritten into, the source tree.
 target_compile_definitions(duskmoor_tests PRIVATE DUSKMOOR_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock)
+target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock X11)
 gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 # The framework's own VST3 host, compiled separately with plug-in hosting switched on: it must not

@@ -46,7 +46,6 @@ ExportBox::ExportBox (AmbergroveEditor& e) : editor (&e), processor (&e.processo
         addAndMakeVisible (c);
 
     showRecordingState();
-    startTimer (recordingCheckMs);
 }
 
 ExportBox::~ExportBox()
@@ -148,8 +147,7 @@ void ExportBox::showRecordingState()
 
 void ExportBox::timerCallback()
 {
-    if (isShowing())
-        showRecordingState();
+    showRecordingState();
 }
 
 void ExportBox::openExportsFolder()

@@ -13,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/TimerWhileShowing.h"
 #include "views/DragTile.h"
 
 class AmbergroveEditor;
@@ -53,6 +54,9 @@ public:
 
 private:
     void timerCallback() override;
+
+    // Only a box on screen follows the take; one that comes into view catches up at once.
+    ag::ui::TimerWhileShowing recordingTimer { *this, *this, recordingCheckMs, ag::ui::TimerWhileShowing::OnShow::tick };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportBox)
 };

@@ -460,6 +460,28 @@ TEST (EditorScope, TriggerFindsTheFirstRisingCrossingAfterThreeHundredSamples)
     }
 }
 
+// An idle window must not repaint the scope, and the backdrop under its glass, 30 times a second
+// for the same flat line.
+TEST_F (EditorPainting, TheScopeAsksForAFrameOnlyWhenItsTraceChanges)
+{
+    Scope& scope = *editor->scope;
+    for (auto& v : processor->scopeBuffer)
+        v.store (0.0f);
+    EXPECT_TRUE (scope.pollTrace()) << "the first frame is always drawn";
+    EXPECT_FALSE (scope.pollTrace());
+    processor->scopeWritePos.store (517);
+    EXPECT_FALSE (scope.pollTrace()) << "silence moving through the ring draws the same line";
+
+    for (int i = 0; i < Scope::ringSize; ++i)
+        processor->scopeBuffer[i].store (0.5f * std::sin ((float) i * 0.1f));
+    EXPECT_TRUE (scope.pollTrace());
+    EXPECT_FALSE (scope.pollTrace());
+    processor->scopeBuffer[(517 + 300 + 40) % Scope::ringSize].store (2.0f);
+    EXPECT_TRUE (scope.pollTrace()) << "one changed sample inside the trace is a new frame";
+    processor->scopeBuffer[(517 + 300 + 40) % Scope::ringSize].store (4.0f);
+    EXPECT_FALSE (scope.pollTrace()) << "a change beyond the clip line draws the same";
+}
+
 TEST_F (EditorPainting, TheScopeDrawsSilenceOnItsCentreLineAndClipsLoudSignals)
 {
     Scope& scope = *editor->scope;

@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <X11/Xlib.h>
+
 namespace ag::test
 {
 
@@ -28,6 +30,26 @@ void moveMouseOver (AmbergroveEditor& editor, juce::Component& target)
                                   0.0f, &target, &target, juce::Time::getCurrentTime(), centre,
                                   juce::Time::getCurrentTime(), 0, false);
     editor.mouseMove (event);
+}
+
+namespace
+{
+// Outside an application the framework installs no X error handler, and Xlib's default one ends
+// the process on the harmless errors a window on a virtual display can raise.
+int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+bool putOnDesktop (juce::Component& window)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+    XSetErrorHandler (ignoreXErrors);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    return window.getPeer() != nullptr;
 }
 
 juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons)

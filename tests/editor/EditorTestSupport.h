@@ -48,6 +48,10 @@ void keepShot (const juce::Image& image, const juce::String& name);
 // A mouse move over `target`, as the window's listener on its content hears it.
 void moveMouseOver (AmbergroveEditor& editor, juce::Component& target);
 
+// Puts a top-level component on the display as a real window, so that it shows, when there is a
+// display (the test command runs under a virtual one). False, and nothing done, when there is none.
+bool putOnDesktop (juce::Component& window);
+
 // A mouse event at `position` in `target`'s coordinates with the given buttons held, for calling
 // a component's mouseDown and mouseDrag directly.
 juce::MouseEvent mouseEventAt (juce::Component& target, juce::Point<float> position,

@@ -7,9 +7,11 @@
 #include "editor/ui/Help.h"
 #include "editor/ui/OrangeChromeLook.h"
 #include "editor/ui/Palette.h"
+#include "editor/ui/TimerWhileShowing.h"
 #include "editor/ui/Panel.h"
 #include "editor/ui/Widgets.h"
 #include "support/TestSupport.h"
+#include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -634,4 +636,65 @@ TEST (WidgetKitPainting, ToggleLedLightsWhenOn)
         const auto expected = on ? ag::ui::palette::accent : ag::ui::palette::ink;
         EXPECT_EQ (snapshot (toggle, look).getPixelAt (10, 12).getARGB(), expected.getARGB());
     }
+}
+
+//==============================================================================
+namespace
+{
+struct CountingView : juce::Component, juce::Timer
+{
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+} // namespace
+
+TEST (WidgetKitTimerWhileShowing, RunsOnlyWhileTheComponentIsOnScreen)
+{
+    juce::Component window, page;
+    CountingView view;
+    window.setSize (200, 100);
+    page.setBounds (0, 0, 200, 100);
+    view.setBounds (10, 10, 50, 50);
+    page.addAndMakeVisible (view);
+    window.addAndMakeVisible (page);
+    ag::ui::TimerWhileShowing poll (view, view, 40, ag::ui::TimerWhileShowing::OnShow::tick);
+    EXPECT_FALSE (view.isTimerRunning()) << "a window that is not on screen polls nothing";
+
+    if (! ag::test::putOnDesktop (window))
+        GTEST_SKIP() << "needs a display";
+    EXPECT_TRUE (view.isTimerRunning());
+    EXPECT_EQ (view.getTimerInterval(), 40);
+    EXPECT_EQ (view.ticks, 1) << "coming into view catches up at once";
+
+    page.setVisible (false);
+    EXPECT_FALSE (view.isTimerRunning()) << "a hidden parent stops it";
+    page.setVisible (true);
+    EXPECT_TRUE (view.isTimerRunning());
+    EXPECT_EQ (view.ticks, 2);
+
+    view.setVisible (false);
+    EXPECT_FALSE (view.isTimerRunning());
+    view.setVisible (true);
+
+    // Moved to a page that is hidden, then that page shown.
+    juce::Component otherPage;
+    otherPage.setBounds (0, 0, 200, 100);
+    window.addChildComponent (otherPage);
+    otherPage.addAndMakeVisible (view);
+    EXPECT_FALSE (view.isTimerRunning());
+    otherPage.setVisible (true);
+    EXPECT_TRUE (view.isTimerRunning());
+
+    // A frame view waits its first period: showing repaints it anyway.
+    CountingView frame;
+    frame.setBounds (60, 10, 50, 50);
+    ag::ui::TimerWhileShowing framePoll (frame, frame, 25);
+    page.addAndMakeVisible (frame);
+    EXPECT_TRUE (frame.isTimerRunning());
+    EXPECT_EQ (frame.ticks, 0);
+
+    window.setVisible (false);
+    EXPECT_FALSE (view.isTimerRunning()) << "a hidden window stops them all";
+    EXPECT_FALSE (frame.isTimerRunning());
+    window.removeFromDesktop();
 }

@@ -165,7 +165,11 @@ void EasyPage::refresh()
             macroKnobs[i]->setCaption (names[(int) i].toUpperCase());
 
     readLocks();
-    presetList.repaint();
+    if (processor.presetName != highlightedPreset)
+    {
+        highlightedPreset = processor.presetName;
+        presetList.repaint();
+    }
 }
 
 void EasyPage::readLocks()

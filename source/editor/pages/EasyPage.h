@@ -59,6 +59,9 @@ public:
     juce::TextEditor searchBox;
     juce::ListBox presetList;
     std::vector<int> visiblePresets;
+    // The preset the list's highlight was last drawn for: the refresh repaints the list only when
+    // another preset becomes current, as nothing else in a row changes without the list knowing.
+    juce::String highlightedPreset;
     int selectedCategory = 0;
     juce::TextButton* surpriseButton = nullptr;
     juce::TextButton* importButton = nullptr;

@@ -34,7 +34,6 @@ SeqPage::SeqPage (AmbergroveEditor& e)
 
     keyControls = controlsFor ({ "key_on", "key_root", "key_scale", "key_link" });
     linkBaseHelp = ag::ui::getHelp (*keyControls.back());
-    linkHelpTimer.startTimer (linkHelpIntervalMs);
 
     arpControls = controlsFor ({ "arp_on", "arp_mode", "arp_rate", "arp_oct", "arp_gate", "arp_swing", "arp_chord" });
     gateControls = controlsFor ({ "gate_on", "gate_pat", "gate_rate", "gate_depth", "gate_smooth" });

@@ -11,6 +11,7 @@
 
 #include "Page.h"
 
+#include "../ui/TimerWhileShowing.h"
 #include "../views/PatternView.h"
 #include "../views/SeqEditor.h"
 
@@ -19,7 +20,7 @@
 class SeqPage : public Page
 {
 public:
-    // A timer that runs one function for the page's whole life.
+    // A timer that runs one function.
     class TimedCallback : public juce::Timer
     {
     public:
@@ -51,6 +52,9 @@ public:
     void updateLinkHelp();
 
     TimedCallback linkHelpTimer;
+    // The status shows only in the switch's hover help, so it is polled while the page shows.
+    ag::ui::TimerWhileShowing linkHelpWhileShowing { *this, linkHelpTimer, linkHelpIntervalMs,
+                                                     ag::ui::TimerWhileShowing::OnShow::tick };
     juce::String linkBaseHelp;
     ag::ui::Panel* arpPanel = nullptr;
     ag::ui::Panel* gatePanel = nullptr;

@@ -8,7 +8,6 @@
 EnvView::EnvView (AmbergroveProcessor& p) : processor (p)
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (frameIntervalMs);
 }
 
 EnvView::~EnvView()

@@ -11,7 +11,6 @@ GridEditor::GridEditor (AmbergroveProcessor& p) : processor (p)
     ag::ui::setHelp (*this,
                      "LFO GRID: click and drag to draw your own LFO shape (set the LFO's SHAPE to 'Grid (Draw)'). "
                      "Right-click to clear.");
-    startTimer (frameIntervalMs);
 }
 
 GridEditor::~GridEditor()

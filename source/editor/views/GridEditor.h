@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../ui/TimerWhileShowing.h"
+
 class AmbergroveProcessor;
 
 class GridEditor : public juce::Component, private juce::Timer
@@ -33,6 +35,8 @@ public:
 
 private:
     void timerCallback() override { repaint(); }
+
+    ag::ui::TimerWhileShowing frameTimer { *this, *this, frameIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridEditor)
 };

@@ -28,7 +28,6 @@ OscDisplay::OscDisplay (AmbergroveProcessor& p, int oscillatorIndex, bool sample
 {
     ag::ui::setHelp (
         *this, "Display: shows the current wave or sample. Drop an audio file here to load it into this oscillator.");
-    startTimer (repaintIntervalMs);
 }
 
 OscDisplay::~OscDisplay()

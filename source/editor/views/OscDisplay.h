@@ -13,6 +13,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../ui/TimerWhileShowing.h"
+
 #include <memory>
 #include <vector>
 
@@ -71,6 +73,8 @@ private:
     std::vector<float> peaks;
     int builds = 0;
     juce::String message;
+
+    ag::ui::TimerWhileShowing frameTimer { *this, *this, repaintIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscDisplay)
 };

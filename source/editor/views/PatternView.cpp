@@ -8,7 +8,6 @@
 PatternView::PatternView (AmbergroveProcessor& p) : processor (p)
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (frameIntervalMs);
 }
 
 PatternView::~PatternView()

@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../ui/TimerWhileShowing.h"
+
 class AmbergroveProcessor;
 
 class PatternView : public juce::Component, private juce::Timer
@@ -27,6 +29,8 @@ public:
 
 private:
     void timerCallback() override { repaint(); }
+
+    ag::ui::TimerWhileShowing frameTimer { *this, *this, frameIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternView)
 };

@@ -4,6 +4,8 @@
 #include "../ui/Palette.h"
 #include "../../processor/AmbergroveProcessor.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int traceLead = 300;
@@ -17,12 +19,36 @@ int wrap (int i) noexcept
 Scope::Scope (AmbergroveProcessor& p) : processor (p)
 {
     ag::ui::setHelp (*this, "Output scope: shows the sound you're making.");
-    startTimer (frameIntervalMs);
 }
 
 Scope::~Scope()
 {
     stopTimer();
+}
+
+void Scope::readTrace (float* trace) const noexcept
+{
+    // One consistent copy of the ring for this frame, read without a lock.
+    float ring[ringSize];
+    const int writeIndex = wrap (processor.scopeWritePos.load (std::memory_order_acquire));
+    for (int i = 0; i < ringSize; ++i)
+        ring[i] = processor.scopeBuffer[i].load (std::memory_order_relaxed);
+
+    const int trigger = findTrigger (ring, writeIndex);
+    for (int j = 0; j < tracePoints; ++j)
+        trace[j] = juce::jlimit (-1.0f, 1.0f, ring[wrap (writeIndex + traceLead + trigger + j)]);
+}
+
+bool Scope::pollTrace()
+{
+    float next[tracePoints];
+    readTrace (next);
+    if (hasRequested && std::memcmp (next, requestedTrace, sizeof (next)) == 0)
+        return false;
+    std::memcpy (requestedTrace, next, sizeof (next));
+    hasRequested = true;
+    repaint();
+    return true;
 }
 
 int Scope::findTrigger (const float* ring, int writeIndex) noexcept
@@ -56,19 +82,13 @@ void Scope::paint (juce::Graphics& g)
     if (w > 4.0f)
         g.fillRect (4.0f, (float) (int) centre, w - 4.0f, 1.0f);
 
-    // One consistent copy of the ring for this frame, read without a lock.
-    float ring[ringSize];
-    const int writeIndex = wrap (processor.scopeWritePos.load (std::memory_order_acquire));
-    for (int i = 0; i < ringSize; ++i)
-        ring[i] = processor.scopeBuffer[i].load (std::memory_order_relaxed);
-
-    const int trigger = findTrigger (ring, writeIndex);
+    float samples[tracePoints];
+    readTrace (samples);
     juce::Path trace;
     for (int j = 0; j < tracePoints; ++j)
     {
-        const float s = juce::jlimit (-1.0f, 1.0f, ring[wrap (writeIndex + traceLead + trigger + j)]);
         const float x = 2.0f + (float) j * w / (float) (tracePoints - 1);
-        const float y = centre - 0.45f * h * s;
+        const float y = centre - 0.45f * h * samples[j];
         if (j == 0)
             trace.startNewSubPath (x, y);
         else

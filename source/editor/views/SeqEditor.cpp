@@ -10,7 +10,6 @@ SeqEditor::SeqEditor (AmbergroveProcessor& p) : processor (p)
 {
     ag::ui::setHelp (*this, "CLIP SEQUENCER: top row = which steps play (click to toggle). Below = the selected lane: "
                             "drag to draw pitch, velocity, length or modulation values.");
-    startTimer (frameIntervalMs);
 }
 
 SeqEditor::~SeqEditor()

@@ -11,6 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../ui/TimerWhileShowing.h"
+
 #include <atomic>
 
 class AmbergroveProcessor;
@@ -52,6 +54,8 @@ public:
 
 private:
     void timerCallback() override { repaint(); }
+
+    ag::ui::TimerWhileShowing frameTimer { *this, *this, frameIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeqEditor)
 };
