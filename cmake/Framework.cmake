@@ -5,6 +5,9 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(DUSKMOOR_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg)
+# The engine's wide kernels use Highway: one binary carries a form for each x86-64 lane width and
+# picks the widest the processor has when it first runs one.
+find_package(hwy CONFIG REQUIRED)
 
 set(DUSKMOOR_FRAMEWORK_DEFINITIONS
     JUCE_WEB_BROWSER=0

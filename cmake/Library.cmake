@@ -26,5 +26,6 @@ function(duskmoor_configure_library target)
             juce::juce_gui_extra
             juce::juce_recommended_config_flags
         PUBLIC
-            PkgConfig::DUSKMOOR_SYSTEM_LIBS)
+            PkgConfig::DUSKMOOR_SYSTEM_LIBS
+            hwy::hwy)
 endfunction()

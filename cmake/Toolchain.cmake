@@ -13,6 +13,9 @@ endif()
 
 # The engine relies on non-finite checks (isfinite, NaN compares) that fast-math would remove.
 string(REPLACE "-ffast-math" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+# Every lane width must give the scalar form's bits: a fused multiply-add rounds once where the
+# scalar code rounds twice, so the compiler may never fuse one on its own, in any target.
+add_compile_options(-ffp-contract=off)
 
 # Warnings for our own code only; the framework's sources get the framework's flags.
 add_library(duskmoor_warnings INTERFACE)

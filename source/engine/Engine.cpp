@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include "ParameterDefinitions.h"
+#include "SimdLanes.h"
 #include "SoftClip.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ Engine::Engine()
     : table (&getParameterTable()),
       voices (std::make_unique<Voice[]> (kNumVoices))
 {
+    simd::chooseLanes();
     for (int i = 0; i < kNumVoices; ++i)
         voices[i].randomState = 1000u + 7919u * (uint32_t) i;
     arpRandom = 4242;
