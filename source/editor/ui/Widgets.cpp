@@ -23,7 +23,7 @@ int popupDecimals (const ParameterDef& def, double value)
         return 0;
     const double span = (double) (def.range.end - def.range.start);
     const int byRange = span > 50.0 ? 0 : span > 5.0 ? 1 : 2;
-    if (def.range.skew >= 1.0f || def.range.start < 0.0f || value == 0.0)
+    if (def.range.skew >= 1.0f || def.range.start < 0.0f || value == 0.0 || !std::isfinite (value))
         return byRange;
     const int twoSignificant = 1 - (int) std::floor (std::log10 (std::abs (value)));
     return std::clamp (twoSignificant, byRange, 4);
@@ -38,7 +38,7 @@ void prepareSlider (juce::Slider& slider, juce::AudioProcessorValueTreeState& tr
     if (spansZero (def))
         slider.getProperties().set ("bipolar", true);
     attachment = makeSliderAttachment (tree, def, slider);
-    // After the attachment, which installs the parameter's own text, seven decimals of it.
+    // Replaces what the attachment installs: the parameter's own text, seven decimals for a float.
     ParameterDef shape;
     shape.kind = def.kind;
     shape.range = def.range;
