@@ -232,10 +232,11 @@ void AmbergroveEditor::mouseWheelMove (const juce::MouseEvent& event, const juce
 void AmbergroveEditor::takeKeysAfterMouse (juce::Component* clicked)
 {
     // The framework hands the focus of a click on a control that does not want it to the first
-    // control that does, anywhere on the page (a combo box then draws its focus ring); a text
-    // field is the one place that keeps the keys, for its own editing and undo.
+    // control that does, anywhere on the page (a combo box then draws its focus ring). What types
+    // keys keeps them: a text field for its own editing and undo, and the on-screen keyboard,
+    // which plays from the typing keyboard and passes every other key on to the window.
     for (auto* c = clicked; c != nullptr && c != this; c = c->getParentComponent())
-        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr || dynamic_cast<juce::MidiKeyboardComponent*> (c) != nullptr)
             return;
     if (isShowing() && !hasKeyboardFocus (false))
         grabKeyboardFocus();
