@@ -16,7 +16,14 @@ target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # rewritten into, the source tree.
 target_compile_definitions(duskmoor_tests PRIVATE DUSKMOOR_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock X11)
-gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# A display has one keyboard focus, and an editor takes it when its window opens: the tests that
+# open such windows or read the focus run one at a time (with the CLAP host's window tests), so
+# none loses the focus to another test's window halfway.
+set(DUSKMOOR_FOCUS_TESTS "EditorKeyboardFocus.*:DesktopWarmUp.*:EditorPresets.TheReplaceQuestionIsDrawnInTheWindowsLook")
+gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-${DUSKMOOR_FOCUS_TESTS}"
+    PROPERTIES TIMEOUT 300)
+gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "${DUSKMOOR_FOCUS_TESTS}"
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK display_focus)
 
 # The framework's own VST3 host, compiled separately with plug-in hosting switched on: it must not
 # share code with the plug-in it loads.

@@ -137,6 +137,9 @@ AmbergroveEditor::AmbergroveEditor (AmbergroveProcessor& p)
     content->addAndMakeVisible (*historyBar);
 
     content->addMouseListener (this, true);
+    // The window holds the keys itself, so the shortcuts work without a click on anything first
+    // and whatever control was clicked last.
+    setWantsKeyboardFocus (true);
 
     installPresetCallback();
     updatePresetName();
@@ -207,6 +210,64 @@ void AmbergroveEditor::mouseMove (const juce::MouseEvent& event)
         }
     }
     statusLabel.setText (defaultHelp, juce::dontSendNotification);
+}
+
+void AmbergroveEditor::mouseDown (const juce::MouseEvent& event)
+{
+    takeKeysAfterMouse (event.eventComponent);
+}
+
+void AmbergroveEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // A wheel over the window itself goes on to the host as the framework sends it; one over a
+    // control inside arrives here only as the content's listener.
+    if (event.eventComponent == this)
+    {
+        juce::AudioProcessorEditor::mouseWheelMove (event, wheel);
+        return;
+    }
+    takeKeysAfterMouse (event.eventComponent);
+}
+
+void AmbergroveEditor::takeKeysAfterMouse (juce::Component* clicked)
+{
+    // The framework hands the focus of a click on a control that does not want it to the first
+    // control that does, anywhere on the page (a combo box then draws its focus ring). What types
+    // keys keeps them: a text field for its own editing and undo, and the on-screen keyboard,
+    // which plays from the typing keyboard and passes every other key on to the window.
+    for (auto* c = clicked; c != nullptr && c != this; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr || dynamic_cast<juce::MidiKeyboardComponent*> (c) != nullptr)
+            return;
+    if (isShowing() && !hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
+
+void AmbergroveEditor::visibilityChanged()
+{
+    takeKeysOnOpening();
+}
+
+void AmbergroveEditor::parentHierarchyChanged()
+{
+    takeKeysOnOpening();
+}
+
+void AmbergroveEditor::takeKeysOnOpening()
+{
+    // A window the display has not mapped yet cannot take the focus; the status timer tries again
+    // for the first two seconds on screen, and then leaves the focus to the host.
+    constexpr int maxTries = 2000 / statusCheckMs;
+    if (openingFocusDone || !isShowing())
+        return;
+    if (!hasKeyboardFocus (true))
+        grabKeyboardFocus();
+    openingFocusDone = hasKeyboardFocus (true) || ++openingFocusTries >= maxTries;
+}
+
+void AmbergroveEditor::timerCallback()
+{
+    checkStatusExpiry();
+    takeKeysOnOpening();
 }
 
 void AmbergroveEditor::showPage (int index)

@@ -2,6 +2,7 @@
 
 #include "../editor/AmbergroveEditor.h"
 #include "../presets/FactoryPresets.h"
+#include "DesktopWarmUp.h"
 
 namespace
 {
@@ -254,5 +255,6 @@ void AmbergroveProcessor::setParameterValue (const juce::String& id, float plain
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    ag::makeDesktopEarly();
     return new AmbergroveProcessor();
 }

@@ -240,6 +240,78 @@ TEST (WidgetKitControls, WidgetsMoveTheirParameter)
     EXPECT_DOUBLE_EQ (octave.slider.getDoubleClickReturnValue(), (double) definition ("oA_oct").defaultValue);
 }
 
+TEST (WidgetKitControls, ValuePopupsRoundToWhatTheRangeTellsApartWhileHostsKeepTheParameterText)
+{
+    AmbergroveProcessor processor;
+    auto& tree = processor.parameters;
+
+    struct Case
+    {
+        const char* id;
+        double value;
+        const char* popup;
+    };
+    const Case cases[] = {
+        // -36..6 dB: one decimal.
+        { "master", -6.0, "-6.0" },
+        { "master", -12.34, "-12.3" },
+        { "master", 0.0, "0.0" },
+        // 5..1000 ms, skewed towards its start: whole numbers, a decimal only near 5.
+        { "oA_gsize", 119.9999924, "120" },
+        { "oA_gsize", 5.0, "5.0" },
+        // 20..20000 Hz.
+        { "f1_cutoff", 1000.0, "1000" },
+        { "f1_cutoff", 25.3, "25" },
+        { "f1_cutoff", 20.0, "20" },
+        // 0..1 and -1..1 amounts: two decimals, never a minus zero.
+        { "oA_pos", 0.3333333, "0.33" },
+        { "oA_pos", 1.0, "1.00" },
+        { "oA_pan", -0.25, "-0.25" },
+        { "oA_pan", -0.001, "0.00" },
+        { "fxA_dly_fb", 0.98, "0.98" },
+        // -100..100 cents: whole cents, as the range does not start at zero.
+        { "oA_fine", 12.345, "12" },
+        // 0.0005..20 s, skewed: two significant digits near the start, up to four decimals.
+        { "e1_a", 0.0005, "0.0005" },
+        { "e1_a", 0.0123, "0.012" },
+        { "e1_a", 2.5, "2.5" },
+        { "e1_a", 15.04, "15.0" },
+        { "l1_rate", 0.01, "0.010" },
+        { "fxA_comp_ratio", 4.0, "4.0" },
+        // Integers.
+        { "oA_semi", -12.0, "-12" },
+        { "poly", 8.0, "8" },
+        { "oA_oct", 2.0, "2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.value));
+        // The pop-up reads the slider's text for its value, on a knob and on a bar alike.
+        ag::ui::Knob knob (tree, definition (c.id));
+        ag::ui::Bar bar (tree, definition (c.id));
+        EXPECT_EQ (knob.slider.getTextFromValue (c.value), juce::String (c.popup));
+        EXPECT_EQ (bar.slider.getTextFromValue (c.value), juce::String (c.popup));
+    }
+
+    // The hosts' text for the same parameter is the framework's own, seven decimals and all.
+    auto* master = tree.getParameter ("master");
+    EXPECT_EQ (master->getText (master->convertTo0to1 (-6.0f), 0), "-6.0000000");
+    auto* semi = tree.getParameter ("oA_semi");
+    EXPECT_EQ (semi->getText (semi->convertTo0to1 (-12.0f), 0), "-12");
+
+    // Choices and switches show their names, not numbers.
+    ag::ui::Choice mode (tree, definition ("oA_mode"), true);
+    const auto& modes = definition ("oA_mode").choices;
+    for (int i = 0; i < modes.size(); ++i)
+    {
+        tree.getParameter ("oA_mode")->setValueNotifyingHost (tree.getParameter ("oA_mode")->convertTo0to1 ((float) i));
+        EXPECT_EQ (mode.box.getText(), modes[i]);
+    }
+    ag::ui::Toggle on (tree, definition ("oA_on"));
+    EXPECT_EQ (on.button.getButtonText(), definition ("oA_on").label);
+}
+
 TEST (WidgetKitControls, AWidgetWithoutItsParameterStillWorksButMovesNothing)
 {
     AmbergroveProcessor processor;

@@ -37,6 +37,17 @@ OrangeChromeLook::OrangeChromeLook()
     setColour (juce::AlertWindow::textColourId, darkText);
 }
 
+juce::AlertWindow* OrangeChromeLook::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                        const juce::String& button1, const juce::String& button2,
+                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                        int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+    window->setLookAndFeel (this);
+    return window;
+}
+
 void OrangeChromeLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
                                          float startAngle, float endAngle, juce::Slider& slider)
 {

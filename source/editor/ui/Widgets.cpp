@@ -5,6 +5,7 @@
 #include "Palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ag::ui
 {
@@ -16,6 +17,18 @@ bool spansZero (const ParameterDef& def)
     return def.range.start < 0.0f && def.range.end > 0.0f;
 }
 
+int popupDecimals (const ParameterDef& def, double value)
+{
+    if (def.kind == ParameterKind::Int)
+        return 0;
+    const double span = (double) (def.range.end - def.range.start);
+    const int byRange = span > 50.0 ? 0 : span > 5.0 ? 1 : 2;
+    if (def.range.skew >= 1.0f || def.range.start < 0.0f || value == 0.0 || !std::isfinite (value))
+        return byRange;
+    const int twoSignificant = 1 - (int) std::floor (std::log10 (std::abs (value)));
+    return std::clamp (twoSignificant, byRange, 4);
+}
+
 // Steps shared by the knob and the bar: value pop-up, bipolar mark, binding and reset.
 void prepareSlider (juce::Slider& slider, juce::AudioProcessorValueTreeState& tree, const ParameterDef& def,
                     std::unique_ptr<juce::SliderParameterAttachment>& attachment)
@@ -25,6 +38,11 @@ void prepareSlider (juce::Slider& slider, juce::AudioProcessorValueTreeState& tr
     if (spansZero (def))
         slider.getProperties().set ("bipolar", true);
     attachment = makeSliderAttachment (tree, def, slider);
+    // Replaces what the attachment installs: the parameter's own text, seven decimals for a float.
+    ParameterDef shape;
+    shape.kind = def.kind;
+    shape.range = def.range;
+    slider.textFromValueFunction = [shape] (double value) { return popupText (shape, value); };
     slider.setDoubleClickReturnValue (true, (double) def.defaultValue);
 }
 
@@ -101,6 +119,16 @@ void fillChoiceItems (juce::ComboBox& box, const ParameterDef& def, const Parame
     }
 }
 } // namespace
+
+juce::String popupText (const ParameterDef& def, double value)
+{
+    const int decimals = popupDecimals (def, value);
+    const double scale = std::pow (10.0, decimals);
+    double rounded = std::round (value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0; // no "-0.00" for a value just below zero
+    return decimals == 0 ? juce::String (juce::roundToInt (rounded)) : juce::String (rounded, decimals);
+}
 
 std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
                                                                        const ParameterDef& def, juce::Slider& slider)

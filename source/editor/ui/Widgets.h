@@ -22,6 +22,14 @@ namespace ag::ui
 std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
                                                                        const ParameterDef& def, juce::Slider& slider);
 
+// What a knob's or bar's value pop-up reads for a plain value of def's parameter: the value rounded
+// to a precision its range can tell apart (whole numbers over a range wider than 50, one decimal
+// over one wider than 5, else two), and no decimals for an integer parameter. A range skewed
+// towards a start at or above zero (times, frequencies, rates) keeps two significant digits near
+// that start, up to four decimals, where the knob moves in fine steps. Hosts read the parameter's
+// own text instead, which stays the framework's.
+juce::String popupText (const ParameterDef& def, double value);
+
 // A rotary chrome knob with its short label underneath. Double-click (or Alt-click) resets it.
 class Knob : public juce::Component
 {
