@@ -179,4 +179,19 @@ void OrangeChromeLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centredLeft, 1);
 }
 
+void OrangeChromeLook::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if ((bool) label.getProperties()["message"] && !label.isBeingEdited())
+    {
+        const auto border = getLabelBorderSize (label);
+        const auto area = border.subtractedFrom (label.getLocalBounds());
+        const float textWidth = getLabelFont (label).getStringWidthFloat (label.getText());
+        const float width = std::min ((float) label.getWidth(), textWidth + (float) border.getLeftAndRight());
+        g.setColour (palette::panelTitleStrip);
+        g.fillRoundedRectangle (0.0f, (float) area.getY() + 1.0f, width,
+                                std::max ((float) area.getHeight() - 2.0f, 0.0f), 4.0f);
+    }
+    LookAndFeel_V4::drawLabel (g, label);
+}
+
 } // namespace ag::ui

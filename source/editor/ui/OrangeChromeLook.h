@@ -31,6 +31,11 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
 
+    // A label with the `message` property true (the status line while it shows a message) gets a
+    // dark plate behind its text, as wide as the text: the message's amber then reads on any
+    // band, and stands apart from the resting help text.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrangeChromeLook)
 };
