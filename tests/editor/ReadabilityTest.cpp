@@ -76,6 +76,7 @@ TEST_F (Readability, StatusMessagesAndRestingHelpReadOnTheFootBand)
         SCOPED_TRACE (message);
         editor->setStatus (message);
         const auto shown = readStatusLine (*editor);
+        ag::test::keepShot (ag::test::snapshotOf (*editor), "status-message");
         EXPECT_GE (contrast (shown.text, shown.behind), 4.5);
         // A message still stands apart from the resting text, in its own colour.
         EXPECT_GE (contrast (shown.text, resting.text), 3.0);

@@ -162,6 +162,7 @@ struct TextFitTest : EditorFixture
     // Texts that do not fit on the page now showing, each reported once per test.
     void expectAllFit (const juce::String& state)
     {
+        ag::test::keepShot (ag::test::snapshotOf (*editor), "text-fit " + state);
         std::vector<std::pair<juce::String, Room>> texts;
         collect (*editor->content, {}, texts);
         ASSERT_FALSE (texts.empty());
@@ -242,4 +243,30 @@ TEST_F (TextFitTest, ModulationPageForEveryEnvelopeAndLfo)
     }
 }
 
+} // namespace
+
+namespace
+{
+void collectHelp (juce::Component& c, juce::StringArray& texts)
+{
+    const auto help = c.getProperties()["help"].toString();
+    if (help.isNotEmpty())
+        texts.addIfNotAlreadyThere (help);
+    for (auto* child : c.getChildren())
+        collectHelp (*child, texts);
+}
+
+// Hovering shows a control's help in the status line, on the lines its height holds: every help
+// text of the window, on every page, shown or not, reads there in full.
+TEST_F (TextFitTest, EveryHelpTextFitsTheStatusLine)
+{
+    juce::StringArray texts;
+    collectHelp (*editor->content, texts);
+    ASSERT_GT (texts.size(), 100);
+    auto& label = editor->statusLabel;
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    const int lines = juce::jmax (1, (int) ((float) area.getHeight() / label.getFont().getHeight()));
+    for (const auto& text : texts)
+        EXPECT_TRUE (fits ({ text, label.getFont(), (float) area.getWidth(), lines })) << text;
+}
 } // namespace
