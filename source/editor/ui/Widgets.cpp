@@ -187,6 +187,9 @@ Choice::Choice (juce::AudioProcessorValueTreeState& tree, const ParameterDef& de
 int Choice::widthForEveryItem()
 {
     auto& look = box.getLookAndFeel();
+    if (measuredWith == &look)
+        return widthForItems;
+
     // The look's text room measured on a box of ample width, so a box not laid out yet still
     // reports the right margin.
     juce::ComboBox sample;
@@ -200,7 +203,9 @@ int Choice::widthForEveryItem()
     for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
         if (it.getItem().subMenu == nullptr)
             widest = juce::jmax (widest, font.getStringWidthFloat (it.getItem().text));
-    return (int) std::ceil (widest) + margin;
+    widthForItems = (int) std::ceil (widest) + margin;
+    measuredWith = &look;
+    return widthForItems;
 }
 
 void Choice::resized()

@@ -74,7 +74,7 @@ public:
     Choice (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def, bool withCaption);
 
     // The width at which the box shows every one of its items in full, with the look's font and
-    // the room the look leaves its text.
+    // the room the look leaves its text. Measured once per look: pages ask on every layout.
     int widthForEveryItem();
 
     void resized() override;
@@ -83,6 +83,11 @@ public:
     juce::Label caption;
 
 private:
+    // The last measure and the look it was taken with (a look installed on an ancestor later
+    // sends no change to the widgets already inside it).
+    const juce::LookAndFeel* measuredWith = nullptr;
+    int widthForItems = 0;
+
     std::unique_ptr<juce::ComboBoxParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Choice)
