@@ -122,6 +122,10 @@ AmbergroveEditor::AmbergroveEditor (AmbergroveProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f6f9));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::ink);
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, palette::midSteel);
+    // From C0 up to the 52nd white key, exactly what the keyboard's width shows: nothing to
+    // scroll, so no scroll button covers the end keys.
+    keyboard.setAvailableRange (24, 112);
+    keyboard.setScrollButtonsVisible (false);
     keyboard.setLowestVisibleKey (24);
     ag::ui::setHelp (keyboard, "Click the keys to hear the sound, or play from your MIDI keyboard or an Ableton clip.");
     content->addAndMakeVisible (keyboard);
@@ -184,6 +188,7 @@ void AmbergroveEditor::setStatus (const juce::String& text)
 {
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, palette::amber);
+    statusLabel.getProperties().set ("message", true);
     status.start (clock());
 }
 
@@ -191,6 +196,7 @@ void AmbergroveEditor::checkStatusExpiry()
 {
     if (status.expireIfDue (clock()))
     {
+        statusLabel.getProperties().set ("message", false);
         statusLabel.setColour (juce::Label::textColourId, darkText);
         statusLabel.setText (defaultHelp, juce::dontSendNotification);
     }

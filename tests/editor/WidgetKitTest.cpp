@@ -2,19 +2,20 @@
 // how choice menus are grouped, the help texts, the flow layout, and the fixed colours of the look
 // (geometry and colours only: glyph pixels depend on the installed fonts).
 
+#include "EditorTestSupport.h"
 #include "editor/ui/ChromeDrawing.h"
 #include "editor/ui/FlowLayout.h"
 #include "editor/ui/Help.h"
 #include "editor/ui/OrangeChromeLook.h"
 #include "editor/ui/Palette.h"
-#include "editor/ui/TimerWhileShowing.h"
 #include "editor/ui/Panel.h"
+#include "editor/ui/TimerWhileShowing.h"
 #include "editor/ui/Widgets.h"
 #include "support/TestSupport.h"
-#include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using ag::test::plainValue;
@@ -102,6 +103,8 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
           "wnn",
           { { 10, 20, 65, 20 }, { 80, 20, 30, 20 }, { 10, 45, 30, 20 } } },
         { "wide set to false is still wide", 100, "fn", { { 10, 20, 65, 20 }, { 80, 20, 30, 20 } } },
+        { "three cells take three cells and two gaps", 100, "3n", { { 10, 20, 100, 20 }, { 10, 45, 30, 20 } } },
+        { "cells beyond two outrank wide", 100, "Tn", { { 10, 20, 100, 20 }, { 10, 45, 30, 20 } } },
         { "a first widget wider than the area starts row two", 60, "wn", { { 10, 45, 65, 20 }, { 10, 70, 30, 20 } } },
         { "null entries are skipped", 100, "n0n", { { 10, 20, 30, 20 }, {}, { 45, 20, 30, 20 } } },
         { "rows run below the area",
@@ -139,6 +142,10 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
                 owned.back()->getProperties().set ("wide", true);
             if (*k == 'f')
                 owned.back()->getProperties().set ("wide", false);
+            if (*k == '3' || *k == 'T')
+                owned.back()->getProperties().set ("cells", 3);
+            if (*k == 'T')
+                owned.back()->getProperties().set ("wide", true);
             widgets.push_back (owned.back().get());
         }
 
@@ -153,6 +160,60 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
             }
         }
     }
+}
+
+// A toggle whose text does not fit beside its LED puts it under the LED when the cell is as tall
+// as a knob's, and stays a one-line toggle otherwise.
+TEST (WidgetKitControls, ToggleTextGoesUnderTheLedOnlyWhereItCannotSitBeside)
+{
+    AmbergroveProcessor processor;
+    struct Case
+    {
+        const char* id;
+        int w, h;
+        bool stacked;
+    };
+    const Case cases[] = {
+        { "oA_skey", 58, 72, true },   // "KEYTRACK": 61 wide at bold 12, 34 of room beside the LED
+        { "oA_skey", 120, 72, false }, // two cells hold it beside the LED
+        { "oA_skey", 58, 30, false },  // too low for a caption line under the LED
+        { "oA_on", 58, 72, false },    // "ON" fits beside
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.w) + " x " + juce::String (c.h));
+        ag::ui::Toggle toggle (processor.parameters, definition (c.id));
+        toggle.setSize (c.w, c.h);
+        EXPECT_EQ ((bool) toggle.button.getProperties()["stacked"], c.stacked);
+        EXPECT_EQ (toggle.button.getHeight(), c.stacked ? c.h : std::min (c.h, 24));
+    }
+}
+
+// The width a choice needs for its longest item follows the look it is drawn with, also when
+// the look arrives after the first measure (the editor installs its look above the pages).
+TEST (WidgetKitControls, AChoiceMeasuresItsLongestItemWithItsLook)
+{
+    AmbergroveProcessor processor;
+    const auto& def = definition ("fxM_rev_type");
+    ag::ui::Choice choice (processor.parameters, def, true);
+    choice.setSize (70, 76);
+    const int withDefaultLook = choice.widthForEveryItem();
+
+    ag::ui::OrangeChromeLook look;
+    juce::Component parent;
+    parent.setLookAndFeel (&look);
+    parent.addAndMakeVisible (choice);
+
+    // The look's text room: the label starts at 4 and ends 16 before the box's right edge, with
+    // 3 of inset at each side.
+    float widest = 0.0f;
+    for (const auto& item : def.choices)
+        widest = std::max (widest, juce::Font (12.5f, juce::Font::bold).getStringWidthFloat (item));
+    EXPECT_EQ (choice.widthForEveryItem(), (int) std::ceil (widest) + 26);
+    EXPECT_NE (choice.widthForEveryItem(), withDefaultLook);
+
+    parent.removeChildComponent (&choice);
+    parent.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -732,7 +793,7 @@ TEST (WidgetKitTimerWhileShowing, RunsOnlyWhileTheComponentIsOnScreen)
     ag::ui::TimerWhileShowing poll (view, view, 40, ag::ui::TimerWhileShowing::OnShow::tick);
     EXPECT_FALSE (view.isTimerRunning()) << "a window that is not on screen polls nothing";
 
-    if (! ag::test::putOnDesktop (window))
+    if (!ag::test::putOnDesktop (window))
         GTEST_SKIP() << "needs a display";
     EXPECT_TRUE (view.isTimerRunning());
     EXPECT_EQ (view.getTimerInterval(), 40);

@@ -38,6 +38,11 @@ public:
                                           const juce::String& button3, juce::MessageBoxIconType iconType,
                                           int numButtons, juce::Component* associatedComponent) override;
 
+    // A label with the `message` property true (the status line while it shows a message) gets a
+    // dark plate behind its text, as wide as the text: the message's amber then reads on any
+    // band, and stands apart from the resting help text.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrangeChromeLook)
 };
