@@ -198,10 +198,16 @@ void AmbergroveProcessor::setCurrentProgram (int index)
 
 void AmbergroveProcessor::applyHostProgram (int index)
 {
-    if (hostPrograms.isFactory (index))
-        applyFactoryPreset (index);
-    else if (index == hostPrograms.init())
-        initPatch();
+    // The host's change is not the user's edit: it leaves no undo step, so an undo never jumps
+    // back over it.
+    history.moveBaseline (
+        [this, index]
+        {
+            if (hostPrograms.isFactory (index))
+                applyFactoryPreset (index);
+            else if (index == hostPrograms.init())
+                initPatch();
+        });
 }
 
 const juce::String AmbergroveProcessor::getProgramName (int index)

@@ -63,8 +63,8 @@ public:
     // program is reported only while the patch is exactly its own. Stepping through the factory
     // presets in the editor uses currentProgram instead.
     int getCurrentProgram() override { return hostPrograms.reported(); }
-    // A host's choice: applied at once on the message thread, else posted there. Custom keeps
-    // the patch.
+    // A host's choice: applied at once on the message thread, else posted there. Either way it
+    // moves the history's baseline instead of becoming an undo step. Custom keeps the patch.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
