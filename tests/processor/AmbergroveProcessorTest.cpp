@@ -278,6 +278,31 @@ TEST (AmbergroveProcessor, ProgramChangePostedToAGoneProcessorIsSkipped)
     SUCCEED();
 }
 
+TEST (AmbergroveProcessor, ARestoreFromTheHostThreadReplacesAProgramStillWaiting)
+{
+    AmbergroveProcessor saved;
+    saved.applyFactoryPreset (30);
+    saved.setParameterValue ("f1_cutoff", 4321.0f);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    // The host picks a program, then loads its session, both before the message thread runs.
+    AmbergroveProcessor processor;
+    std::thread (
+        [&]
+        {
+            processor.setCurrentProgram (7);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        })
+        .join();
+    EXPECT_EQ (processor.getCurrentProgram(), 49) << "the restored patch is none of the programs";
+    ag::test::pumpMessages (200);
+
+    EXPECT_EQ (processor.presetName, saved.presetName);
+    EXPECT_FLOAT_EQ (plainValue (processor, "f1_cutoff"), 4321.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 49);
+}
+
 TEST (AmbergroveProcessor, AcceptsMonoAndStereoOutputsOnly)
 {
     AmbergroveProcessor processor;
