@@ -47,6 +47,9 @@ target_link_libraries(duskmoor_vst3_host_tests PRIVATE
     PkgConfig::DUSKMOOR_SYSTEM_LIBS
     GTest::gtest)
 add_dependencies(duskmoor_vst3_host_tests Duskmoor_VST3)
+# The program parameter read and chosen through the plug-in's own VST3 interfaces, with the
+# interface declarations of the framework's VST3 host (their definitions come with it).
+target_sources(duskmoor_vst3_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host/Vst3ProgramParameterTest.cpp)
 gtest_discover_tests(duskmoor_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/host/clap/CMakeLists.txt)

@@ -219,7 +219,9 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
 
 void AmbergroveProcessor::resetPatch()
 {
-    commitPatch (*startDraft());
+    auto draft = startDraft();
+    const ag::HostPrograms::ScopedWrite write (hostPrograms, hostPrograms.custom());
+    commitPatch (*draft);
 }
 
 void AmbergroveProcessor::applyFactoryPreset (int index)
@@ -240,9 +242,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     draft->name = preset.name;
     draft->category = preset.category;
 
-    commitPatch (*draft);
+    {
+        const ag::HostPrograms::ScopedWrite write (hostPrograms, index);
+        commitPatch (*draft);
+    }
     currentProgram.store (index);
-    programInPatch.store (index);
 
     if (onPresetChanged)
         onPresetChanged();
@@ -266,8 +270,10 @@ void AmbergroveProcessor::initPatch()
     draft->name = "Init";
     draft->category = -1;
 
-    commitPatch (*draft);
-    programInPatch.store (-1);
+    {
+        const ag::HostPrograms::ScopedWrite write (hostPrograms, hostPrograms.init());
+        commitPatch (*draft);
+    }
 
     if (onPresetChanged)
         onPresetChanged();
