@@ -22,6 +22,7 @@
 #include "GroveHistory.h"
 #include "GroveLink.h"
 #include "ParameterTable.h"
+#include "WavetableRequests.h"
 
 #include <atomic>
 #include <functional>
@@ -135,6 +136,7 @@ public:
 
 private:
     ag::BankRef bankRef;
+    ag::WavetableRequests wavetableRequests { parameters };
 
 public:
     std::unique_ptr<ag::Engine> engine;
