@@ -244,6 +244,7 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
     if (patchSerial.load (std::memory_order_relaxed) != serial)
         return false;
 
+    settleWavetables (blockPatch->fresh);
     snapshot = blockPatch->fresh;
     blockPattern = 1 - blockPattern;
     engine->patternData = &next;

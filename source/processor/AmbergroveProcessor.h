@@ -187,6 +187,11 @@ private:
     int blockPattern = 0;
     bool takeBlockPatch() noexcept;
 
+    // Audio thread: a block's values whose oscillators play a table that is not built yet. Offline
+    // the block waits for it (bounded); in real time the oscillator keeps its last block's table.
+    void settleWavetables (ag::ParameterSnapshot& fresh) noexcept;
+    int wavetableGivenUp[3] { -1, -1, -1 }; // audio thread: tables an offline wait timed out on
+
     juce::TimeSliceThread recorderThread { "AG Recorder" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
     std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
