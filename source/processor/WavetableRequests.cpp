@@ -1,6 +1,6 @@
 #include "WavetableRequests.h"
 
-#include "../engine/FactoryWavetables.h"
+#include "../engine/PatchWavetables.h"
 #include "../engine/WavetableBank.h"
 
 namespace ag
@@ -16,6 +16,8 @@ WavetableRequests::WavetableRequests (juce::AudioProcessorValueTreeState& parame
         osc.on = parameters.getParameter (prefix + "on");
         osc.mode = parameters.getParameter (prefix + "mode");
         osc.table = parameters.getParameter (prefix + "table");
+        osc.modeValue = parameters.getRawParameterValue (prefix + "mode");
+        osc.tableValue = parameters.getRawParameterValue (prefix + "table");
         for (auto* parameter : { osc.on, osc.mode, osc.table })
             if (parameter != nullptr)
                 parameter->addListener (this);
@@ -30,27 +32,30 @@ WavetableRequests::~WavetableRequests()
                 parameter->removeListener (this);
 }
 
-int WavetableRequests::namedTable (int osc) const noexcept
+void WavetableRequests::parameterValueChanged (int parameterIndex, float newValue)
 {
-    const auto* table = oscillators[osc].table;
-    if (table == nullptr)
-        return -1;
-    const int index = juce::roundToInt (table->convertFrom0to1 (table->getValue()));
-    return index >= 0 && index < kFactoryWavetableCount ? index : -1;
-}
-
-void WavetableRequests::parameterValueChanged (int parameterIndex, float)
-{
-    for (int k = 0; k < 3; ++k)
+    for (auto& o : oscillators)
     {
-        const auto& osc = oscillators[k];
-        for (const auto* parameter : { osc.on, osc.mode, osc.table })
+        if (o.modeValue == nullptr || o.tableValue == nullptr)
+            continue;
+
+        // Listeners hear a change before the tree's own plain value follows it, so the parameter
+        // that changed is read from the value it was given, as the tree will convert it.
+        const auto plain = [&] (const juce::RangedAudioParameter* parameter, const std::atomic<float>* raw)
+        {
+            return parameter->getParameterIndex() == parameterIndex ? parameter->convertFrom0to1 (newValue)
+                                                                    : raw->load (std::memory_order_relaxed);
+        };
+
+        // Turning an oscillator on, or into Wavetable mode, is when the table it already named
+        // starts to matter.
+        for (const auto* parameter : { o.on, o.mode, o.table })
         {
             if (parameter != nullptr && parameter->getParameterIndex() == parameterIndex)
             {
-                // Turning an oscillator on, or into Wavetable mode, is when the table it already
-                // named starts to matter.
-                if (const int index = namedTable (k); index >= 0)
+                if (const int index =
+                        factoryTablePlayed (1.0f, plain (o.mode, o.modeValue), plain (o.table, o.tableValue));
+                    index >= 0)
                     requestWavetable (index);
                 return;
             }

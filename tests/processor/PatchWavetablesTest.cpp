@@ -116,13 +116,16 @@ TEST_F (PatchWavetables, EveryFactoryProgramArrivesWithTheTablesItPlays)
                 << processor.getProgramName (program) << " was handed over before table " << table << " was built";
         }
 
-        // A table the patch names but does not play (an oscillator that is off) is asked for too.
-        for (const char* id : { "oA_table", "oB_table", "oC_table" })
+        // A table an oscillator in Wavetable mode names but does not play (it is off) is asked
+        // for too.
+        for (const char* prefix : { "oA_", "oB_", "oC_" })
         {
-            if (const int named = (int) ag::test::plainValue (processor, id); named < ag::kFactoryWavetableCount)
+            const auto value = [&] (const char* key)
+            { return ag::test::plainValue (processor, juce::String (prefix) + key); };
+            if (const int named = ag::factoryTablePlayed (1.0f, value ("mode"), value ("table")); named >= 0)
             {
                 EXPECT_TRUE (ag::isWavetableReady (named) || requested (named))
-                    << processor.getProgramName (program) << ": " << id << " " << named;
+                    << processor.getProgramName (program) << ": " << prefix << "table " << named;
             }
         }
     }
@@ -139,7 +142,12 @@ TEST_F (PatchWavetables, NamingATableAsksForItOnTheThreadThatNamesIt)
     host.join();
     EXPECT_TRUE (requested (77)) << "an oscillator that is off still names its table";
 
+    // Only Wavetable mode plays the bank's tables; turning an oscillator into it asks for the
+    // table it already named.
+    processor.setParameterValue ("oC_mode", 4.0f);
     processor.setParameterValue ("oC_table", 101.0f);
+    EXPECT_FALSE (requested (101));
+    processor.setParameterValue ("oC_mode", 0.0f);
     EXPECT_TRUE (requested (101));
 
     // A restore names its tables through the same parameters.
