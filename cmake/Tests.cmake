@@ -30,6 +30,7 @@ gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "${DUSKMOO
 juce_add_console_app(duskmoor_vst3_host_tests PRODUCT_NAME "DuskmoorVst3HostTests")
 target_sources(duskmoor_vst3_host_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/host/Vst3HostTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/host/Vst3ProgramRenderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 target_include_directories(duskmoor_vst3_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 get_target_property(DUSKMOOR_VST3_ARTEFACT Duskmoor_VST3 JUCE_PLUGIN_ARTEFACT_FILE)

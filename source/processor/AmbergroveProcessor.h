@@ -23,6 +23,7 @@
 #include "GroveLink.h"
 #include "HostPrograms.h"
 #include "ParameterTable.h"
+#include "WavetableRequests.h"
 
 #include <atomic>
 #include <functional>
@@ -139,6 +140,7 @@ public:
 
 private:
     ag::BankRef bankRef;
+    ag::WavetableRequests wavetableRequests { parameters };
 
 public:
     std::unique_ptr<ag::Engine> engine;
@@ -188,6 +190,11 @@ private:
     std::unique_ptr<BlockPatch> blockPatch{ std::make_unique<BlockPatch>() }; // audio thread
     int blockPattern = 0;
     bool takeBlockPatch() noexcept;
+
+    // Audio thread: a block's values whose oscillators play a table that is not built yet. Offline
+    // the block waits for it (bounded); in real time the oscillator keeps its last block's table.
+    void settleWavetables (ag::ParameterSnapshot& fresh) noexcept;
+    int wavetableGivenUp[3] { -1, -1, -1 }; // audio thread: tables an offline wait timed out on
 
     juce::TimeSliceThread recorderThread { "AG Recorder" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
