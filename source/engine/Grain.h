@@ -4,6 +4,7 @@
 // sample, started at random intervals around the mean the density gives. Work per sample is
 // bounded by the 24 grains; starting a grain takes five draws from the voice's generator.
 
+#include "GrainKernels.h"
 #include "OscillatorMath.h"
 #include "Pi.h"
 #include "Voice.h"
@@ -117,14 +118,16 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
             renderGrainSpan (g, osc, &left, &right, 1);
 }
 
-// numSamples samples (at most 32) of the cloud into left and right, which start at zero, the
-// same as that many rounds of scheduleGrain and renderGrains: the grains are started sample by
-// sample first, then each place renders its grains over the block one after the other. A place
-// holds one grain at a time, so every sample still sums the places in order.
+// numSamples samples (at most 32) of the cloud into left and right, the same as that many rounds
+// of scheduleGrain and renderGrains: the grains are started sample by sample first, then every
+// place that sounds renders its share of the block into a row of its own, and the rows are added
+// in place order. A place holds one grain at a time, so every sample still sums the places in
+// order. The grains that sound through the whole block (nearly all of a dense cloud) render side
+// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone.
 inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const GrainSettings& settings, float* left,
                               float* right, int numSamples) noexcept
 {
-    constexpr int maxSamples = 32;
+    constexpr int maxSamples = grainRowLength;
     constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
     struct Start
     {
@@ -137,8 +140,13 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
 
     // The first sample each place is free again: a sounding grain frees it after its last sample.
     int freeFrom[places];
+    bool whole[places], starting[places] {};
     for (int i = 0; i < places; ++i)
-        freeFrom[i] = osc.grains[i].active ? osc.grains[i].length - osc.grains[i].age : 0;
+    {
+        const auto& g = osc.grains[i];
+        freeFrom[i] = g.active ? g.length - g.age : 0;
+        whole[i] = g.active && freeFrom[i] >= n;
+    }
 
     for (int s = 0; s < n; ++s)
     {
@@ -156,26 +164,57 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             start.at = s;
             startGrain (start.grain, osc, random, settings);
             freeFrom[i] = s + start.grain.length;
+            starting[i] = true;
             break;
         }
     }
 
-    std::fill_n (left, n, 0.0f);
-    std::fill_n (right, n, 0.0f);
+    // Rows: first those of the grains that sound throughout, in place order, then one for each
+    // other place that sounds at all. rowIndex lists them in place order.
+    alignas (64) float rowsL[places * grainRowLength];
+    alignas (64) float rowsR[places * grainRowLength];
+    Grain* throughout[places];
+    int numThroughout = 0;
+    for (int i = 0; i < places; ++i)
+        if (whole[i])
+            throughout[numThroughout++] = &osc.grains[i];
+
+    int rowIndex[places];
+    int numRows = 0, nextWhole = 0, nextPart = numThroughout;
     for (int i = 0; i < places; ++i)
     {
+        if (whole[i])
+        {
+            rowIndex[numRows++] = nextWhole++;
+            continue;
+        }
+        if (! osc.grains[i].active && ! starting[i])
+            continue;
+
+        const int row = nextPart++;
+        rowIndex[numRows++] = row;
+        float* rowL = rowsL + row * grainRowLength;
+        float* rowR = rowsR + row * grainRowLength;
+        std::fill_n (rowL, n, 0.0f);
+        std::fill_n (rowR, n, 0.0f);
         auto& g = osc.grains[i];
         if (g.active)
-            renderGrainSpan (g, osc, left, right, std::min (n, g.length - g.age));
+            renderGrainSpan (g, osc, rowL, rowR, std::min (n, g.length - g.age));
         for (int j = 0; j < numStarts; ++j)
         {
             if (starts[j].place != i)
                 continue;
             g = starts[j].grain;
             const int at = starts[j].at;
-            renderGrainSpan (g, osc, left + at, right + at, std::min (n - at, g.length));
+            renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
         }
     }
+    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n);
+
+    std::fill_n (left, n, 0.0f);
+    std::fill_n (right, n, 0.0f);
+    addGrainRows (rowsL, rowIndex, numRows, left, n);
+    addGrainRows (rowsR, rowIndex, numRows, right, n);
 }
 
 } // namespace ag
