@@ -7,6 +7,10 @@
 // form's branches pick (std::clamp's order of comparisons, so a -0 position stays -0), and the
 // frame index is the scalar cast's truncation, turned back into a double for the fraction.
 //
+// The two frames a lane interpolates between are neighbours, so each lane fetches them as one
+// 64-bit load (gathers are slow on many processors); split into the frame and the next one, the
+// left and the right channel share one vector of twice the lanes for the interpolation.
+//
 // A stretch leaves one float per lane and sample, [sample][lane]; a de-interleaving load turns
 // them into one row per grain, and the rows are added in place order afterwards, which keeps
 // each sample's sum in the scalar form's order.
@@ -19,6 +23,7 @@
 #include "GrainKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace ag::HWY_NAMESPACE
@@ -29,7 +34,8 @@ namespace
 {
 // Four grains at most: AVX-512's eight would seldom all be busy in one cloud.
 using GrainLanes = hn::CappedTag<double, 4>;
-constexpr size_t grainLanes = hn::MaxLanes (GrainLanes());
+// Eight samples read at most a line or two further on, at the speeds grains play.
+constexpr int prefetchEvery = 8;
 
 // tmp holds n samples of `lanes` grains, [sample][lane]; row g of rows gets lane g's samples.
 template <size_t lanes>
@@ -55,15 +61,36 @@ HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, flo
         for (int g = 0; g < count; ++g)
             rows[g * grainRowLength + i] = tmp[i * (int) lanes + g];
 }
-} // namespace
 
-void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+#if HWY_TARGET != HWY_SCALAR
+// The two neighbouring frames each lane reads, k[j] and k[j] + 1, as one 64-bit value per lane:
+// one plain load each, where gathers would take two slow ones.
+template <class D>
+HWY_INLINE hn::Vec<D> loadFramePairs (D d, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k)
 {
-    constexpr size_t lanes = grainLanes;
-    const GrainLanes d;
-    const hn::Rebind<float, GrainLanes> df;
-    const hn::Rebind<int32_t, GrainLanes> di;
+    const hn::Simd<double, 1, 0> d1;
+    const auto pair = [&] (int j) {
+        double bits;
+        std::memcpy (&bits, base + k[j], sizeof (bits));
+        return hn::Set (d1, bits);
+    };
+    const hn::Simd<double, 2, 0> d2;
+    const auto low = hn::Combine (d2, pair (1), pair (0));
+    if constexpr (hn::MaxLanes (d) == 2)
+        return low;
+    else
+        return hn::Combine (d, hn::Combine (d2, pair (3), pair (2)), low);
+}
+#endif
+
+template <class D>
+HWY_INLINE void renderRows (D d, Grain* const* grains, int numGrains, const float* HWY_RESTRICT a,
+                            const float* HWY_RESTRICT b, int frames, float* HWY_RESTRICT rowsL,
+                            float* HWY_RESTRICT rowsR, int n)
+{
+    constexpr size_t lanes = hn::MaxLanes (d);
+    const hn::Rebind<float, D> df;
+    const hn::Rebind<int32_t, D> di;
 
     const auto zero = hn::Zero (d);
     const auto span = hn::Set (d, (double) (frames - 2));
@@ -105,10 +132,43 @@ void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_REST
             const auto k = hn::DemoteTo (di, r);
             const auto u = hn::DemoteTo (df, hn::Sub (r, hn::PromoteTo (d, k)));
 
-            const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
-            const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
-            hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df, tmpL + i * lanes);
-            hn::Store (hn::Mul (hn::Mul (hn::Add (b0, hn::Mul (hn::Sub (b1, b0), u)), w2), pr), df, tmpR + i * lanes);
+#if HWY_TARGET != HWY_SCALAR
+            {
+                // Both channels in one vector of twice the lanes, left in the lower half and
+                // right in the upper: each frame pair split into the frame and the next one.
+                const hn::Repartition<float, D> dw;
+                HWY_ALIGN int32_t frame[lanes];
+                hn::Store (k, di, frame);
+#if defined(__GNUC__)
+                // More streams than the processor follows by itself (as in renderGrainSpan): ask
+                // for the line a few steps ahead, once per line's worth of samples.
+                if ((i & (prefetchEvery - 1)) == 0)
+                    for (size_t j = 0; j < lanes; ++j)
+                    {
+                        const int ahead = std::min (frame[j] + 48, frames - 1);
+                        __builtin_prefetch (a + ahead);
+                        __builtin_prefetch (b + ahead);
+                    }
+#endif
+                const auto pairsL = hn::BitCast (dw, loadFramePairs (d, a, frame));
+                const auto pairsR = hn::BitCast (dw, loadFramePairs (d, b, frame));
+                const auto x0 = hn::ConcatEven (dw, pairsR, pairsL), x1 = hn::ConcatOdd (dw, pairsR, pairsL);
+                const auto out = hn::Mul (
+                    hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), hn::Combine (dw, u, u))), hn::Combine (dw, w2, w2)),
+                    hn::Combine (dw, pr, pl));
+                hn::Store (hn::LowerHalf (df, out), df, tmpL + i * lanes);
+                hn::Store (hn::UpperHalf (df, out), df, tmpR + i * lanes);
+            }
+#else
+            {
+                const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
+                const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df,
+                           tmpL + i * lanes);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (b0, hn::Mul (hn::Sub (b1, b0), u)), w2), pr), df,
+                           tmpR + i * lanes);
+            }
+#endif
 
             pos = hn::Add (pos, st);
             pos = hn::IfThenElse (hn::Lt (pos, zero), hn::Add (pos, span),
@@ -132,6 +192,13 @@ void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_REST
         transposeIntoRows<lanes> (tmpL, count, rowsL + first * grainRowLength, n);
         transposeIntoRows<lanes> (tmpR, count, rowsR + first * grainRowLength, n);
     }
+}
+} // namespace
+
+void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                      int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+{
+    renderRows (GrainLanes(), grains, numGrains, a, b, frames, rowsL, rowsR, n);
 }
 
 void AddGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
