@@ -71,16 +71,16 @@ void grainLoop (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::fill_n (left, subBlock, 0.0f);
-        std::fill_n (right, subBlock, 0.0f);
         if (sideBySide)
         {
             ag::renderGrainRows (pointers, grains, cloud.osc, rowsL, rowsR, subBlock);
-            ag::addGrainRows (rowsL, rowIndex, grains, left, subBlock);
-            ag::addGrainRows (rowsR, rowIndex, grains, right, subBlock);
+            ag::sumGrainRows (rowsL, rowIndex, grains, left, subBlock);
+            ag::sumGrainRows (rowsR, rowIndex, grains, right, subBlock);
         }
         else
         {
+            std::fill_n (left, subBlock, 0.0f);
+            std::fill_n (right, subBlock, 0.0f);
             for (int g = 0; g < grains; ++g)
                 ag::renderGrainSpan (cloud.osc.grains[g], cloud.osc, left, right, subBlock);
         }

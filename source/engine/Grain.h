@@ -11,6 +11,9 @@
 #include "Xorshift.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace ag
 {
@@ -131,25 +134,45 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
     struct Start
     {
+        // startGrain sets every member, so the grain is left uninitialised until then: filling
+        // 32 of them on every call would cost more than the starts themselves.
+        Start() noexcept {}
         int place, at;
-        Grain grain;
+        union
+        {
+            Grain grain;
+        };
     };
     Start starts[maxSamples];
     int numStarts = 0;
     const int n = std::min (numSamples, maxSamples);
 
     // The first sample each place is free again: a sounding grain frees it after its last sample.
+    // The places as bits: those that sound in the block, and those whose grain sounds throughout.
+    static_assert (places <= 32);
     int freeFrom[places];
-    bool whole[places], starting[places] {};
+    uint32_t sounding = 0, whole = 0;
     for (int i = 0; i < places; ++i)
     {
         const auto& g = osc.grains[i];
         freeFrom[i] = g.active ? g.length - g.age : 0;
-        whole[i] = g.active && freeFrom[i] >= n;
+        if (g.active)
+            sounding |= 1u << i;
+        if (g.active && freeFrom[i] >= n)
+            whole |= 1u << i;
     }
 
     for (int s = 0; s < n; ++s)
     {
+        // The samples until the countdown runs out, skipped at once: below 2^24 every step of
+        // one from a count above one is exact, so one subtraction gives the same count.
+        if (const float c = osc.grainCountdown; c > 1.0f && c < 16777216.0f)
+        {
+            const int quiet = std::min (n - s, (int) std::ceil (c) - 1);
+            osc.grainCountdown = c - (float) quiet;
+            s += quiet - 1;
+            continue;
+        }
         osc.grainCountdown -= 1.0f;
         if (osc.grainCountdown > 0.0f)
             continue;
@@ -164,7 +187,7 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             start.at = s;
             startGrain (start.grain, osc, random, settings);
             freeFrom[i] = s + start.grain.length;
-            starting[i] = true;
+            sounding |= 1u << i;
             break;
         }
     }
@@ -175,21 +198,19 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     alignas (64) float rowsR[places * grainRowLength];
     Grain* throughout[places];
     int numThroughout = 0;
-    for (int i = 0; i < places; ++i)
-        if (whole[i])
-            throughout[numThroughout++] = &osc.grains[i];
+    for (uint32_t remaining = whole; remaining != 0; remaining &= remaining - 1)
+        throughout[numThroughout++] = &osc.grains[std::countr_zero (remaining)];
 
     int rowIndex[places];
     int numRows = 0, nextWhole = 0, nextPart = numThroughout;
-    for (int i = 0; i < places; ++i)
+    for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
     {
-        if (whole[i])
+        const int i = std::countr_zero (remaining);
+        if ((whole >> i) & 1u)
         {
             rowIndex[numRows++] = nextWhole++;
             continue;
         }
-        if (! osc.grains[i].active && ! starting[i])
-            continue;
 
         const int row = nextPart++;
         rowIndex[numRows++] = row;
@@ -211,10 +232,8 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     }
     renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n);
 
-    std::fill_n (left, n, 0.0f);
-    std::fill_n (right, n, 0.0f);
-    addGrainRows (rowsL, rowIndex, numRows, left, n);
-    addGrainRows (rowsR, rowIndex, numRows, right, n);
+    sumGrainRows (rowsL, rowIndex, numRows, left, n);
+    sumGrainRows (rowsR, rowIndex, numRows, right, n);
 }
 
 } // namespace ag

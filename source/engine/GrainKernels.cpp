@@ -201,21 +201,39 @@ void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_REST
     renderRows (GrainLanes(), grains, numGrains, a, b, frames, rowsL, rowsR, n);
 }
 
-void AddGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
+void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
 {
     const hn::ScalableTag<float> d;
-    const int step = (int) hn::Lanes (d);
+    constexpr int step = (int) hn::MaxLanes (d);
+    if (n == grainRowLength)
+    {
+        // A whole sub-block: its sums stay in registers while the rows go by.
+        constexpr int chunks = grainRowLength / step;
+        hn::Vec<decltype (d)> sum[chunks];
+        for (int c = 0; c < chunks; ++c)
+            sum[c] = hn::Zero (d);
+        for (int r = 0; r < numRows; ++r)
+        {
+            const float* row = rows + rowIndex[r] * grainRowLength;
+            for (int c = 0; c < chunks; ++c)
+                sum[c] = hn::Add (sum[c], hn::LoadU (d, row + c * step));
+        }
+        for (int c = 0; c < chunks; ++c)
+            hn::StoreU (sum[c], d, out + c * step);
+        return;
+    }
+
     int i = 0;
     for (; i + step <= n; i += step)
     {
-        auto sum = hn::LoadU (d, out + i);
+        auto sum = hn::Zero (d);
         for (int r = 0; r < numRows; ++r)
             sum = hn::Add (sum, hn::LoadU (d, rows + rowIndex[r] * grainRowLength + i));
         hn::StoreU (sum, d, out + i);
     }
     for (; i < n; ++i)
     {
-        float sum = out[i];
+        float sum = 0.0f;
         for (int r = 0; r < numRows; ++r)
             sum += rows[rowIndex[r] * grainRowLength + i];
         out[i] = sum;
@@ -229,7 +247,7 @@ HWY_AFTER_NAMESPACE();
 namespace ag
 {
 HWY_EXPORT (RenderGrainRows);
-HWY_EXPORT (AddGrainRows);
+HWY_EXPORT (SumGrainRows);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
                       int n) noexcept
@@ -239,10 +257,9 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
                                                 rowsR, n);
 }
 
-void addGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
+void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
 {
-    if (numRows > 0)
-        HWY_DYNAMIC_DISPATCH (AddGrainRows) (rows, rowIndex, numRows, out, n);
+    HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
 }
 } // namespace ag
 #endif

@@ -21,7 +21,8 @@ constexpr int grainRowLength = 32;
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
                       int n) noexcept;
 
-// Adds the numRows rows that rowIndex names, in its order, sample by sample into out.
-void addGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept;
+// Sums the numRows rows that rowIndex names into out, sample by sample: 0 plus each row in the
+// order rowIndex gives, as the scalar form adds each grain onto a zeroed sample.
+void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept;
 
 } // namespace ag

@@ -163,7 +163,9 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
                     // Rows past the grains and samples past the stretch are left alone.
                     EXPECT_EQ (rowsL[(size_t) (numGrains * grainRowLength)], 12345.0f);
                     if (n < grainRowLength)
+                    {
                         EXPECT_EQ (rowsR[(size_t) n], 12345.0f);
+                    }
                 }
             }
         }
@@ -191,7 +193,8 @@ TEST (GrainKernels, GrainsEndWhenTheirLengthIsUsed)
     });
 }
 
-// The rows are added in the order given, one at a time, on every stretch length.
+// The rows are added onto zero in the order given, one at a time, on every stretch length, and
+// nothing past the stretch is written.
 TEST (GrainKernels, RowSumsTakeTheRowsInOrder)
 {
     onEveryLaneWidth ([] {
@@ -200,6 +203,9 @@ TEST (GrainKernels, RowSumsTakeTheRowsInOrder)
         std::vector<float> rows (24 * grainRowLength);
         for (auto& x : rows)
             x = any (rng) * std::exp2 (std::floor (any (rng) * 30.0f));
+        // A -0 row sample must come out +0, as it does added onto a zeroed sample.
+        for (size_t i = 0; i < rows.size(); i += 7)
+            rows[i] = -0.0f;
         // Large and small values in turn, so that a different order of adding rounds differently.
         const int orders[][6] = { { 0, 1, 2, 3, 4, 5 }, { 5, 4, 3, 2, 1, 0 }, { 23, 0, 11, 7, 7, 2 } };
         for (const auto& order : orders)
@@ -212,9 +218,12 @@ TEST (GrainKernels, RowSumsTakeTheRowsInOrder)
                     for (int i = 0; i < grainRowLength; ++i)
                         out[i] = expected[i] = any (rng);
                     for (int i = 0; i < n; ++i)
+                    {
+                        expected[i] = 0.0f;
                         for (int r = 0; r < numRows; ++r)
                             expected[i] += rows[(size_t) (order[r] * grainRowLength + i)];
-                    addGrainRows (rows.data(), order, numRows, out, n);
+                    }
+                    sumGrainRows (rows.data(), order, numRows, out, n);
                     for (int i = 0; i < grainRowLength; ++i)
                         ASSERT_EQ (bitsOf (expected[i]), bitsOf (out[i]))
                             << numRows << " rows, " << n << " samples, sample " << i;

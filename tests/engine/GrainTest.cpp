@@ -61,6 +61,8 @@ void checkStretchesMatchSampleBySample()
                 ASSERT_EQ (std::bit_cast<uint32_t> (l), std::bit_cast<uint32_t> (left[i])) << "sample " << done + i;
                 ASSERT_EQ (std::bit_cast<uint32_t> (r), std::bit_cast<uint32_t> (right[i])) << "sample " << done + i;
             }
+            ASSERT_EQ (std::bit_cast<uint32_t> (one.grainCountdown), std::bit_cast<uint32_t> (stretched.grainCountdown))
+                << "after sample " << done + n;
             int active = 0;
             for (int g = 0; g < 24; ++g)
             {
