@@ -5,6 +5,7 @@
 // a host.
 
 #include "../tests/support/TemporaryHome.h"
+#include "engine/SimdLanes.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,10 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+
+    // Which form of the engine's wide kernels the run measures, for the report.
+    ag::simd::chooseLanes();
+    benchmark::AddCustomContext ("lanes", ag::simd::activeLanes());
 
     {
         juce::ScopedJuceInitialiser_GUI framework;

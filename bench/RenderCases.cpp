@@ -143,7 +143,7 @@ void waitForWavetables (AmbergroveProcessor& processor)
         if (index < 0 || index >= ag::kFactoryWavetableCount)
             continue; // the oscillator's own sample
         ag::getWavetable (index);
-        while (!ag::isWavetableReady (index) && std::chrono::steady_clock::now() < deadline)
+        while (! ag::isWavetableReady (index) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 }

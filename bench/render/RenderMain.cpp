@@ -52,7 +52,7 @@ public:
     {
         PositionInfo info;
         info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature{ 4, 4 });
+        info.setTimeSignature (TimeSignature { 4, 4 });
         info.setIsPlaying (true);
         info.setPpqPosition (ppq);
         info.setTimeInSamples (samples);
@@ -198,7 +198,7 @@ Rendered render (const Case& c)
 
 int run (const juce::File& folder, const std::regex& filter)
 {
-    if (!folder.createDirectory())
+    if (! folder.createDirectory())
     {
         std::fprintf (stderr, "can't create %s\n", folder.getFullPathName().toRawUTF8());
         return 2;
@@ -209,7 +209,7 @@ int run (const juce::File& folder, const std::regex& filter)
     for (const auto& c : allCases())
     {
         ++index;
-        if (!std::regex_search (c.name, filter))
+        if (! std::regex_search (c.name, filter))
             continue;
 
         const auto rendered = render (c);
@@ -218,7 +218,7 @@ int run (const juce::File& folder, const std::regex& filter)
         std::ofstream file (folder.getChildFile (fileName).getFullPathName().toStdString(), std::ios::binary);
         file.write (reinterpret_cast<const char*> (rendered.interleaved.data()),
                     (std::streamsize) (rendered.interleaved.size() * sizeof (float)));
-        if (!file)
+        if (! file)
         {
             std::fprintf (stderr, "can't write %s\n", fileName);
             return 2;

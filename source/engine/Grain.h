@@ -4,12 +4,16 @@
 // sample, started at random intervals around the mean the density gives. Work per sample is
 // bounded by the 24 grains; starting a grain takes five draws from the voice's generator.
 
+#include "GrainKernels.h"
 #include "OscillatorMath.h"
 #include "Pi.h"
 #include "Voice.h"
 #include "Xorshift.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace ag
 {
@@ -117,31 +121,58 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
             renderGrainSpan (g, osc, &left, &right, 1);
 }
 
-// numSamples samples (at most 32) of the cloud into left and right, which start at zero, the
-// same as that many rounds of scheduleGrain and renderGrains: the grains are started sample by
-// sample first, then each place renders its grains over the block one after the other. A place
-// holds one grain at a time, so every sample still sums the places in order.
+// numSamples samples (at most 32) of the cloud into left and right, the same as that many rounds
+// of scheduleGrain and renderGrains: the grains are started sample by sample first, then every
+// place that sounds renders its share of the block into a row of its own, and the rows are added
+// in place order. A place holds one grain at a time, so every sample still sums the places in
+// order. The grains that sound through the whole block (nearly all of a dense cloud) render side
+// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone.
 inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const GrainSettings& settings, float* left,
                               float* right, int numSamples) noexcept
 {
-    constexpr int maxSamples = 32;
+    constexpr int maxSamples = grainRowLength;
     constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
     struct Start
     {
+        // startGrain sets every member, so the grain is left uninitialised until then: filling
+        // 32 of them on every call would cost more than the starts themselves.
+        Start() noexcept {}
         int place, at;
-        Grain grain;
+        union
+        {
+            Grain grain;
+        };
     };
     Start starts[maxSamples];
     int numStarts = 0;
     const int n = std::min (numSamples, maxSamples);
 
     // The first sample each place is free again: a sounding grain frees it after its last sample.
+    // The places as bits: those that sound in the block, and those whose grain sounds throughout.
+    static_assert (places <= 32);
     int freeFrom[places];
+    uint32_t sounding = 0, whole = 0;
     for (int i = 0; i < places; ++i)
-        freeFrom[i] = osc.grains[i].active ? osc.grains[i].length - osc.grains[i].age : 0;
+    {
+        const auto& g = osc.grains[i];
+        freeFrom[i] = g.active ? g.length - g.age : 0;
+        if (g.active)
+            sounding |= 1u << i;
+        if (g.active && freeFrom[i] >= n)
+            whole |= 1u << i;
+    }
 
     for (int s = 0; s < n; ++s)
     {
+        // The samples until the countdown runs out, skipped at once: below 2^24 every step of
+        // one from a count above one is exact, so one subtraction gives the same count.
+        if (const float c = osc.grainCountdown; c > 1.0f && c < 16777216.0f)
+        {
+            const int quiet = std::min (n - s, (int) std::ceil (c) - 1);
+            osc.grainCountdown = c - (float) quiet;
+            s += quiet - 1;
+            continue;
+        }
         osc.grainCountdown -= 1.0f;
         if (osc.grainCountdown > 0.0f)
             continue;
@@ -156,26 +187,53 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             start.at = s;
             startGrain (start.grain, osc, random, settings);
             freeFrom[i] = s + start.grain.length;
+            sounding |= 1u << i;
             break;
         }
     }
 
-    std::fill_n (left, n, 0.0f);
-    std::fill_n (right, n, 0.0f);
-    for (int i = 0; i < places; ++i)
+    // Rows: first those of the grains that sound throughout, in place order, then one for each
+    // other place that sounds at all. rowIndex lists them in place order.
+    alignas (64) float rowsL[places * grainRowLength];
+    alignas (64) float rowsR[places * grainRowLength];
+    Grain* throughout[places];
+    int numThroughout = 0;
+    for (uint32_t remaining = whole; remaining != 0; remaining &= remaining - 1)
+        throughout[numThroughout++] = &osc.grains[std::countr_zero (remaining)];
+
+    int rowIndex[places];
+    int numRows = 0, nextWhole = 0, nextPart = numThroughout;
+    for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
     {
+        const int i = std::countr_zero (remaining);
+        if ((whole >> i) & 1u)
+        {
+            rowIndex[numRows++] = nextWhole++;
+            continue;
+        }
+
+        const int row = nextPart++;
+        rowIndex[numRows++] = row;
+        float* rowL = rowsL + row * grainRowLength;
+        float* rowR = rowsR + row * grainRowLength;
+        std::fill_n (rowL, n, 0.0f);
+        std::fill_n (rowR, n, 0.0f);
         auto& g = osc.grains[i];
         if (g.active)
-            renderGrainSpan (g, osc, left, right, std::min (n, g.length - g.age));
+            renderGrainSpan (g, osc, rowL, rowR, std::min (n, g.length - g.age));
         for (int j = 0; j < numStarts; ++j)
         {
             if (starts[j].place != i)
                 continue;
             g = starts[j].grain;
             const int at = starts[j].at;
-            renderGrainSpan (g, osc, left + at, right + at, std::min (n - at, g.length));
+            renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
         }
     }
+    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n);
+
+    sumGrainRows (rowsL, rowIndex, numRows, left, n);
+    sumGrainRows (rowsR, rowIndex, numRows, right, n);
 }
 
 } // namespace ag

@@ -14,8 +14,10 @@ namespace
 {
 int64_t chosen()
 {
-    const int64_t supported = hwy::SupportedTargets();
-    // The lowest set bit is the widest target of those the processor runs.
+    // Of the targets the processor runs, only those the build compiled can be dispatched to (on
+    // plain x86-64 the processor also runs EMU128, but the baseline compiled is SCALAR); the
+    // lowest set bit is the widest of them.
+    const int64_t supported = hwy::SupportedTargets() & HWY_TARGETS;
     return supported & -supported;
 }
 } // namespace

@@ -15,7 +15,7 @@ namespace ag::simd
 // audio thread); later calls do nothing.
 void chooseLanes();
 
-// The name of the target the kernels run at, such as "AVX2" or "EMU128" (the baseline).
+// The name of the target the kernels run at, such as "AVX2" or "SCALAR" (the baseline).
 const char* activeLanes();
 
 } // namespace ag::simd

@@ -3,7 +3,9 @@
 #include "VoiceRenderTestSupport.h"
 
 #include "engine/Grain.h"
+#include "support/EveryLaneWidth.h"
 
+#include <bit>
 #include <cmath>
 
 using namespace ag;
@@ -21,11 +23,8 @@ OscillatorState cloudOver (const SampleSlot& slot, int grainLength, double incre
     osc.increment = increment;
     return osc;
 }
-} // namespace
 
-// Grains start and end inside a stretch, places are taken again within one, all 24 fill up and
-// the read wraps round a short sound: the sums must still come out bit for bit.
-TEST (Grain, StretchesMatchSampleBySample)
+void checkStretchesMatchSampleBySample()
 {
     const struct Case
     {
@@ -59,9 +58,11 @@ TEST (Grain, StretchesMatchSampleBySample)
                 float l = 0.0f, r = 0.0f;
                 scheduleGrain (one, randomOne, settings);
                 renderGrains (one, l, r);
-                ASSERT_EQ (l, left[i]) << "sample " << done + i;
-                ASSERT_EQ (r, right[i]) << "sample " << done + i;
+                ASSERT_EQ (std::bit_cast<uint32_t> (l), std::bit_cast<uint32_t> (left[i])) << "sample " << done + i;
+                ASSERT_EQ (std::bit_cast<uint32_t> (r), std::bit_cast<uint32_t> (right[i])) << "sample " << done + i;
             }
+            ASSERT_EQ (std::bit_cast<uint32_t> (one.grainCountdown), std::bit_cast<uint32_t> (stretched.grainCountdown))
+                << "after sample " << done + n;
             int active = 0;
             for (int g = 0; g < 24; ++g)
             {
@@ -74,4 +75,13 @@ TEST (Grain, StretchesMatchSampleBySample)
         EXPECT_EQ (randomOne, randomStretched);
         EXPECT_GT (busiest, 0);
     }
+}
+} // namespace
+
+// Grains start and end inside a stretch, places are taken again within one, all 24 fill up and
+// the read wraps round a short sound: the sums must still come out bit for bit, on every lane
+// width.
+TEST (Grain, StretchesMatchSampleBySample)
+{
+    onEveryLaneWidth (checkStretchesMatchSampleBySample);
 }

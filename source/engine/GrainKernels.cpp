@@ -1,0 +1,265 @@
+// Grains abreast. The grains of a cloud do not meet until they are summed, so a few of them (four
+// in AVX2's doubles, two in SSE's) step through a stretch together, one grain to a lane, each
+// lane doing exactly what renderGrainSpan does for its grain: the window's rotation and the read
+// position in doubles, the read and the interpolation in floats, with the same operations in the
+// same order and no fused multiply-add, so every lane gives the scalar form's bits. The clamp and
+// the wrap of the read position become compares and selects that pick the very value the scalar
+// form's branches pick (std::clamp's order of comparisons, so a -0 position stays -0), and the
+// frame index is the scalar cast's truncation, turned back into a double for the fraction.
+//
+// The two frames a lane interpolates between are neighbours, so each lane fetches them as one
+// 64-bit load (gathers are slow on many processors); split into the frame and the next one, the
+// left and the right channel share one vector of twice the lanes for the interpolation.
+//
+// A stretch leaves one float per lane and sample, [sample][lane]; a de-interleaving load turns
+// them into one row per grain, and the rows are added in place order afterwards, which keeps
+// each sample's sum in the scalar form's order.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/GrainKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "GrainKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+HWY_BEFORE_NAMESPACE();
+namespace ag::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace
+{
+// Four grains at most: AVX-512's eight would seldom all be busy in one cloud.
+using GrainLanes = hn::CappedTag<double, 4>;
+// Eight samples read at most a line or two further on, at the speeds grains play.
+constexpr int prefetchEvery = 8;
+
+// tmp holds n samples of `lanes` grains, [sample][lane]; row g of rows gets lane g's samples.
+template <size_t lanes>
+HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT rows, int n)
+{
+    int i = 0;
+    if constexpr (lanes == 4 || lanes == 2)
+    {
+        const hn::ScalableTag<float> d;
+        const int step = (int) hn::Lanes (d);
+        for (; i + step <= n; i += step)
+        {
+            hn::Vec<decltype (d)> v[4];
+            if constexpr (lanes == 4)
+                hn::LoadInterleaved4 (d, tmp + i * 4, v[0], v[1], v[2], v[3]);
+            else
+                hn::LoadInterleaved2 (d, tmp + i * 2, v[0], v[1]);
+            for (int g = 0; g < count; ++g)
+                hn::StoreU (v[g], d, rows + g * grainRowLength + i);
+        }
+    }
+    for (; i < n; ++i)
+        for (int g = 0; g < count; ++g)
+            rows[g * grainRowLength + i] = tmp[i * (int) lanes + g];
+}
+
+#if HWY_TARGET != HWY_SCALAR
+// The two neighbouring frames each lane reads, k[j] and k[j] + 1, as one 64-bit value per lane:
+// one plain load each, where gathers would take two slow ones.
+template <class D>
+HWY_INLINE hn::Vec<D> loadFramePairs (D d, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k)
+{
+    const hn::Simd<double, 1, 0> d1;
+    const auto pair = [&] (int j) {
+        double bits;
+        std::memcpy (&bits, base + k[j], sizeof (bits));
+        return hn::Set (d1, bits);
+    };
+    const hn::Simd<double, 2, 0> d2;
+    const auto low = hn::Combine (d2, pair (1), pair (0));
+    if constexpr (hn::MaxLanes (d) == 2)
+        return low;
+    else
+        return hn::Combine (d, hn::Combine (d2, pair (3), pair (2)), low);
+}
+#endif
+
+template <class D>
+HWY_INLINE void renderRows (D d, Grain* const* grains, int numGrains, const float* HWY_RESTRICT a,
+                            const float* HWY_RESTRICT b, int frames, float* HWY_RESTRICT rowsL,
+                            float* HWY_RESTRICT rowsR, int n)
+{
+    constexpr size_t lanes = hn::MaxLanes (d);
+    const hn::Rebind<float, D> df;
+    const hn::Rebind<int32_t, D> di;
+
+    const auto zero = hn::Zero (d);
+    const auto span = hn::Set (d, (double) (frames - 2));
+
+    for (int first = 0; first < numGrains; first += (int) lanes)
+    {
+        const int count = std::min ((int) lanes, numGrains - first);
+
+        // Lanes past the last grain repeat it and are never stored.
+        HWY_ALIGN double windowSin[lanes], windowCos[lanes], stepSin[lanes], stepCos[lanes], position[lanes],
+            step[lanes];
+        HWY_ALIGN float panL[lanes], panR[lanes];
+        for (size_t j = 0; j < lanes; ++j)
+        {
+            const Grain& g = *grains[first + std::min ((int) j, count - 1)];
+            windowSin[j] = g.windowSin;
+            windowCos[j] = g.windowCos;
+            stepSin[j] = g.stepSin;
+            stepCos[j] = g.stepCos;
+            position[j] = g.position;
+            step[j] = g.direction * g.increment;
+            panL[j] = g.panL;
+            panR[j] = g.panR;
+        }
+
+        auto ws = hn::Load (d, windowSin), wc = hn::Load (d, windowCos), pos = hn::Load (d, position);
+        const auto ss = hn::Load (d, stepSin), sc = hn::Load (d, stepCos), st = hn::Load (d, step);
+        const auto pl = hn::Load (df, panL), pr = hn::Load (df, panR);
+
+        HWY_ALIGN float tmpL[grainRowLength * lanes], tmpR[grainRowLength * lanes];
+        for (int i = 0; i < n; ++i)
+        {
+            const auto w2 = hn::DemoteTo (df, hn::Mul (ws, ws));
+            const auto s = ws;
+            ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+            wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+
+            const auto r = hn::IfThenElse (hn::Lt (pos, zero), zero, hn::IfThenElse (hn::Lt (span, pos), span, pos));
+            const auto k = hn::DemoteTo (di, r);
+            const auto u = hn::DemoteTo (df, hn::Sub (r, hn::PromoteTo (d, k)));
+
+#if HWY_TARGET != HWY_SCALAR
+            {
+                // Both channels in one vector of twice the lanes, left in the lower half and
+                // right in the upper: each frame pair split into the frame and the next one.
+                const hn::Repartition<float, D> dw;
+                HWY_ALIGN int32_t frame[lanes];
+                hn::Store (k, di, frame);
+#if defined(__GNUC__)
+                // More streams than the processor follows by itself (as in renderGrainSpan): ask
+                // for the line a few steps ahead, once per line's worth of samples.
+                if ((i & (prefetchEvery - 1)) == 0)
+                    for (size_t j = 0; j < lanes; ++j)
+                    {
+                        const int ahead = std::min (frame[j] + 48, frames - 1);
+                        __builtin_prefetch (a + ahead);
+                        __builtin_prefetch (b + ahead);
+                    }
+#endif
+                const auto pairsL = hn::BitCast (dw, loadFramePairs (d, a, frame));
+                const auto pairsR = hn::BitCast (dw, loadFramePairs (d, b, frame));
+                const auto x0 = hn::ConcatEven (dw, pairsR, pairsL), x1 = hn::ConcatOdd (dw, pairsR, pairsL);
+                const auto out = hn::Mul (
+                    hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), hn::Combine (dw, u, u))), hn::Combine (dw, w2, w2)),
+                    hn::Combine (dw, pr, pl));
+                hn::Store (hn::LowerHalf (df, out), df, tmpL + i * lanes);
+                hn::Store (hn::UpperHalf (df, out), df, tmpR + i * lanes);
+            }
+#else
+            {
+                const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
+                const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df,
+                           tmpL + i * lanes);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (b0, hn::Mul (hn::Sub (b1, b0), u)), w2), pr), df,
+                           tmpR + i * lanes);
+            }
+#endif
+
+            pos = hn::Add (pos, st);
+            pos = hn::IfThenElse (hn::Lt (pos, zero), hn::Add (pos, span),
+                                  hn::IfThenElse (hn::Ge (pos, span), hn::Sub (pos, span), pos));
+        }
+
+        hn::Store (ws, d, windowSin);
+        hn::Store (wc, d, windowCos);
+        hn::Store (pos, d, position);
+        for (int j = 0; j < count; ++j)
+        {
+            Grain& g = *grains[first + j];
+            g.windowSin = windowSin[j];
+            g.windowCos = windowCos[j];
+            g.position = position[j];
+            g.age += n;
+            if (g.age >= g.length)
+                g.active = false;
+        }
+
+        transposeIntoRows<lanes> (tmpL, count, rowsL + first * grainRowLength, n);
+        transposeIntoRows<lanes> (tmpR, count, rowsR + first * grainRowLength, n);
+    }
+}
+} // namespace
+
+void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                      int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+{
+    renderRows (GrainLanes(), grains, numGrains, a, b, frames, rowsL, rowsR, n);
+}
+
+void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
+{
+    const hn::ScalableTag<float> d;
+    constexpr int step = (int) hn::MaxLanes (d);
+    if (n == grainRowLength)
+    {
+        // A whole sub-block: its sums stay in registers while the rows go by.
+        constexpr int chunks = grainRowLength / step;
+        hn::Vec<decltype (d)> sum[chunks];
+        for (int c = 0; c < chunks; ++c)
+            sum[c] = hn::Zero (d);
+        for (int r = 0; r < numRows; ++r)
+        {
+            const float* row = rows + rowIndex[r] * grainRowLength;
+            for (int c = 0; c < chunks; ++c)
+                sum[c] = hn::Add (sum[c], hn::LoadU (d, row + c * step));
+        }
+        for (int c = 0; c < chunks; ++c)
+            hn::StoreU (sum[c], d, out + c * step);
+        return;
+    }
+
+    int i = 0;
+    for (; i + step <= n; i += step)
+    {
+        auto sum = hn::Zero (d);
+        for (int r = 0; r < numRows; ++r)
+            sum = hn::Add (sum, hn::LoadU (d, rows + rowIndex[r] * grainRowLength + i));
+        hn::StoreU (sum, d, out + i);
+    }
+    for (; i < n; ++i)
+    {
+        float sum = 0.0f;
+        for (int r = 0; r < numRows; ++r)
+            sum += rows[rowIndex[r] * grainRowLength + i];
+        out[i] = sum;
+    }
+}
+
+} // namespace ag::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace ag
+{
+HWY_EXPORT (RenderGrainRows);
+HWY_EXPORT (SumGrainRows);
+
+void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
+                      int n) noexcept
+{
+    if (numGrains > 0)
+        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, osc.frames, rowsL,
+                                                rowsR, n);
+}
+
+void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
+}
+} // namespace ag
+#endif

@@ -1,0 +1,234 @@
+// The grain loop's wide form on every lane width this processor runs, against the scalar form, to
+// the bit: the samples of each grain, the state each grain is left in, and the sum of the rows.
+
+#include "engine/Grain.h"
+#include "engine/GrainKernels.h"
+#include "support/EveryLaneWidth.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace ag;
+using ag::test::onEveryLaneWidth;
+
+namespace
+{
+uint32_t bitsOf (float x)
+{
+    return std::bit_cast<uint32_t> (x);
+}
+
+uint64_t bitsOf (double x)
+{
+    return std::bit_cast<uint64_t> (x);
+}
+
+// A sound of `frames` frames: random values of every size, with zeros of both signs, values that
+// overflow when they meet, and the tiniest subnormals among them.
+struct Sound
+{
+    std::vector<float> left, right;
+
+    Sound (int frames, std::mt19937& rng)
+    {
+        std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+        std::uniform_int_distribution<int> pick (0, 19);
+        for (auto* channel : { &left, &right })
+        {
+            channel->resize ((size_t) frames);
+            for (auto& x : *channel)
+            {
+                switch (pick (rng))
+                {
+                    case 0: x = 0.0f; break;
+                    case 1: x = -0.0f; break;
+                    case 2: x = std::numeric_limits<float>::denorm_min(); break;
+                    case 3: x = 3.0e38f * any (rng); break;
+                    default: x = any (rng); break;
+                }
+            }
+        }
+        // The first frame is where a read clamped at the start lands.
+        left[0] = -0.0f;
+    }
+};
+
+OscillatorState cloudOver (const Sound& sound)
+{
+    OscillatorState osc;
+    osc.frames = (int) sound.left.size();
+    osc.channelL = sound.left.data();
+    osc.channelR = sound.right.data();
+    return osc;
+}
+
+// A grain somewhere in its life: the window at a random angle, a read position in, at or outside
+// the sound's span (including -0), forwards or backwards at any speed up to past the whole span.
+Grain randomGrain (std::mt19937& rng, int frames, int n)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::uniform_int_distribution<int> pick (0, 9);
+    const double span = frames - 2;
+    Grain g;
+    g.active = true;
+    g.length = n + (int) (unit (rng) * 5000.0);
+    g.age = (int) (unit (rng) * (g.length - n));
+    const double angle = unit (rng) * 3.14159, stepAngle = 3.14159 / g.length;
+    g.windowSin = std::sin (angle);
+    g.windowCos = std::cos (angle);
+    g.stepSin = std::sin (stepAngle);
+    g.stepCos = std::cos (stepAngle);
+    switch (pick (rng))
+    {
+        case 0: g.position = -0.0; break;
+        case 1: g.position = 0.0; break;
+        case 2: g.position = span; break;
+        case 3: g.position = std::nextafter (span, 0.0); break;
+        case 4: g.position = -unit (rng) * 3.0; break;
+        case 5: g.position = span + unit (rng) * 3.0; break;
+        default: g.position = unit (rng) * span; break;
+    }
+    g.direction = unit (rng) < 0.4 ? -1 : 1;
+    switch (pick (rng))
+    {
+        case 0: g.increment = 0.0; break;
+        case 1: g.increment = span * (1.0 + unit (rng)); break;
+        default: g.increment = std::exp2 (4.0 * unit (rng) - 2.0); break;
+    }
+    g.panL = (float) unit (rng);
+    g.panR = (float) unit (rng);
+    return g;
+}
+
+void expectSameGrain (const Grain& expected, const Grain& actual)
+{
+    EXPECT_EQ (bitsOf (expected.windowSin), bitsOf (actual.windowSin));
+    EXPECT_EQ (bitsOf (expected.windowCos), bitsOf (actual.windowCos));
+    EXPECT_EQ (bitsOf (expected.position), bitsOf (actual.position));
+    EXPECT_EQ (expected.age, actual.age);
+    EXPECT_EQ (expected.active, actual.active);
+}
+} // namespace
+
+// Every count of grains from one to more than two groups of lanes, every stretch length, sounds
+// as short as two frames: each row holds what renderGrainSpan adds for its grain, sign of zero
+// and all (it adds onto -0, which changes nothing), and every grain moves on the same way.
+TEST (GrainKernels, RowsMatchTheScalarGrain)
+{
+    onEveryLaneWidth ([] {
+        std::mt19937 rng (7);
+        for (const int frames : { 2, 3, 40, 48000 })
+        {
+            const Sound sound (frames, rng);
+            const auto osc = cloudOver (sound);
+            for (int numGrains = 1; numGrains <= 9; ++numGrains)
+            {
+                for (const int n : { 1, 3, 4, 7, 8, 13, 16, 31, 32 })
+                {
+                    SCOPED_TRACE (testing::Message() << frames << " frames, " << numGrains << " grains, " << n
+                                                     << " samples");
+                    std::vector<Grain> scalar, wide;
+                    for (int g = 0; g < numGrains; ++g)
+                        scalar.push_back (randomGrain (rng, frames, n));
+                    wide = scalar;
+
+                    std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
+                    std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
+                    std::vector<Grain*> pointers;
+                    for (int g = 0; g < numGrains; ++g)
+                    {
+                        renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
+                                         expectR.data() + g * grainRowLength, n);
+                        pointers.push_back (&wide[(size_t) g]);
+                    }
+                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n);
+
+                    for (int g = 0; g < numGrains; ++g)
+                    {
+                        SCOPED_TRACE (testing::Message() << "grain " << g);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const int at = g * grainRowLength + i;
+                            ASSERT_EQ (bitsOf (expectL[(size_t) at]), bitsOf (rowsL[(size_t) at])) << "left " << i;
+                            ASSERT_EQ (bitsOf (expectR[(size_t) at]), bitsOf (rowsR[(size_t) at])) << "right " << i;
+                        }
+                        expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
+                    }
+                    // Rows past the grains and samples past the stretch are left alone.
+                    EXPECT_EQ (rowsL[(size_t) (numGrains * grainRowLength)], 12345.0f);
+                    if (n < grainRowLength)
+                    {
+                        EXPECT_EQ (rowsR[(size_t) n], 12345.0f);
+                    }
+                }
+            }
+        }
+    });
+}
+
+// A grain whose last samples fall in the stretch ends with it; one with more to go sounds on.
+TEST (GrainKernels, GrainsEndWhenTheirLengthIsUsed)
+{
+    onEveryLaneWidth ([] {
+        std::mt19937 rng (3);
+        const Sound sound (1000, rng);
+        const auto osc = cloudOver (sound);
+        Grain ending = randomGrain (rng, 1000, 32), going = ending;
+        ending.length = 100;
+        ending.age = 68;
+        going.length = 101;
+        going.age = 68;
+        Grain* grains[] = { &ending, &going };
+        float rowsL[2 * grainRowLength], rowsR[2 * grainRowLength];
+        renderGrainRows (grains, 2, osc, rowsL, rowsR, 32);
+        EXPECT_FALSE (ending.active);
+        EXPECT_TRUE (going.active);
+        EXPECT_EQ (going.age, 100);
+    });
+}
+
+// The rows are added onto zero in the order given, one at a time, on every stretch length, and
+// nothing past the stretch is written.
+TEST (GrainKernels, RowSumsTakeTheRowsInOrder)
+{
+    onEveryLaneWidth ([] {
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+        std::vector<float> rows (24 * grainRowLength);
+        for (auto& x : rows)
+            x = any (rng) * std::exp2 (std::floor (any (rng) * 30.0f));
+        // A -0 row sample must come out +0, as it does added onto a zeroed sample.
+        for (size_t i = 0; i < rows.size(); i += 7)
+            rows[i] = -0.0f;
+        // Large and small values in turn, so that a different order of adding rounds differently.
+        const int orders[][6] = { { 0, 1, 2, 3, 4, 5 }, { 5, 4, 3, 2, 1, 0 }, { 23, 0, 11, 7, 7, 2 } };
+        for (const auto& order : orders)
+        {
+            for (int numRows = 0; numRows <= 6; ++numRows)
+            {
+                for (const int n : { 1, 5, 8, 15, 16, 17, 32 })
+                {
+                    float out[grainRowLength], expected[grainRowLength];
+                    for (int i = 0; i < grainRowLength; ++i)
+                        out[i] = expected[i] = any (rng);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        expected[i] = 0.0f;
+                        for (int r = 0; r < numRows; ++r)
+                            expected[i] += rows[(size_t) (order[r] * grainRowLength + i)];
+                    }
+                    sumGrainRows (rows.data(), order, numRows, out, n);
+                    for (int i = 0; i < grainRowLength; ++i)
+                        ASSERT_EQ (bitsOf (expected[i]), bitsOf (out[i]))
+                            << numRows << " rows, " << n << " samples, sample " << i;
+                }
+            }
+        }
+    });
+}
