@@ -113,6 +113,12 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
         type = t;
     }
 
+    // An off filter passes its input untouched and none of what follows is read until it is on
+    // again; then this very call works all of it out afresh, since nothing below carries over
+    // from one sub-block to the next (the stages' states stay as they are either way).
+    if (! enabled)
+        return;
+
     const float level = params[filterLevel];
     const float angle = (std::clamp (params[filterPan], -1.0f, 1.0f) + 1.0f) * piF / 4.0f;
     gainL = std::cos (angle) * 1.4142f * level;
