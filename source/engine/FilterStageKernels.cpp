@@ -208,6 +208,26 @@ struct LadderStage
     }
 };
 
+// The drive before the stage and the mix after it. Neither is on the chain of latencies that
+// sets the pace, so here they cost next to no time.
+struct Around
+{
+    V pre, post, mix, gain;
+    hn::Mask<D> driven;
+
+    HWY_INLINE void load (const FilterLanes& f, int c)
+    {
+        const D d;
+        pre = hn::Load (d, f.pre + c);
+        post = hn::Load (d, f.post + c);
+        mix = hn::Load (d, f.mix + c);
+        gain = hn::Load (d, f.gain + c);
+        driven = hn::Ne (hn::Load (d, f.driven + c), hn::Zero (d));
+    }
+    HWY_INLINE V drive (V v) const { return hn::IfThenElse (driven, hn::Div (softClip (hn::Mul (pre, v)), post), v); }
+    HWY_INLINE V mixed (V v, V y) const { return hn::Add (v, hn::Mul (hn::Sub (y, v), mix)); }
+};
+
 // `count` vectors of chains from chain c on, their states in registers for the whole run.
 template <class Stage, int count>
 HWY_INLINE void runVectors (StageLanes& st, int c, int n)
@@ -215,17 +235,30 @@ HWY_INLINE void runVectors (StageLanes& st, int c, int n)
     const D d;
     const int lanes = (int) hn::Lanes (d);
     Stage stage[count];
+    Around around[count];
+    V last[count];
     for (int v = 0; v < count; ++v)
+    {
         stage[v].load (st, c + v * lanes);
+        around[v].load (st.filter, c + v * lanes);
+        last[v] = hn::Zero (d);
+    }
     for (int i = 0; i < n; ++i)
     {
         const float* row = st.in[i] + c;
         float* dest = st.out[i] + c;
         for (int v = 0; v < count; ++v)
-            hn::Store (stage[v].tick (hn::Load (d, row + v * lanes)), d, dest + v * lanes);
+        {
+            const V x = hn::Load (d, row + v * lanes);
+            last[v] = around[v].mixed (x, stage[v].tick (around[v].drive (x)));
+            hn::Store (hn::Mul (last[v], around[v].gain), d, dest + v * lanes);
+        }
     }
     for (int v = 0; v < count; ++v)
+    {
         stage[v].store (st, c + v * lanes);
+        hn::Store (last[v], d, st.filter.last + c + v * lanes);
+    }
 }
 
 template <class Stage>

@@ -47,21 +47,31 @@ struct alignas (64) LadderLanes
 
 constexpr int maxSamples = 32;
 
-// What a stage reads and leaves: the 24 dB types run svf[0] then svf[1], the formant both on the
+// The filter around the stage, per chain: the drive stage d = S (pre v) / post where `driven` is
+// not 0 (else d = v), and after the stage (v + (y - v) mix) gain, with `last` the last sample's
+// value before the gain (what the filter's `output` is made of).
+struct alignas (64) FilterLanes
+{
+    float pre[maxChains], post[maxChains], driven[maxChains], mix[maxChains], gain[maxChains], last[maxChains];
+};
+
+// What a filter reads and leaves: the 24 dB types run svf[0] then svf[1], the formant both on the
 // same input, the ladders `ladder`. `in` and `out` hold a row of maxChains values per sample,
 // row i being sample i of every chain.
 struct StageLanes
 {
     SvfLanes svf[2];
     LadderLanes ladder;
+    FilterLanes filter;
     alignas (64) float in[maxSamples][maxChains];
     alignas (64) float out[maxSamples][maxChains];
 };
 
-// n samples (1..32) of chains 0 .. chains - 1 of `kind`, from `in` to `out`. Lanes from `chains`
-// up to the next multiple of 16 must hold finite values (zeros) in `in` and in the states and
-// coefficients the kind reads; what comes out of them is not used. Chooses the lane width once
-// per call.
+// n samples (1..32) of chains 0 .. chains - 1 through the drive, the stage of `kind` and the mix,
+// from `in` to `out`. Lanes from `chains` up to the next multiple of 16 must hold finite values
+// in `in`, `filter` and the states and coefficients the kind reads (post not 0); what comes out
+// of them is not used. Chooses the lane width once per call. Each step is the per-voice filter's
+// in its order (VoiceFilter::processBlock), so every lane has its bits.
 void runStageLanes (int kind, StageLanes& stages, int chains, int n) noexcept;
 
 } // namespace ag::filterlanes

@@ -573,27 +573,6 @@ int VoiceFilter::laneKind() const noexcept
     }
 }
 
-void VoiceFilter::driveBlock (const float* left, const float* right, float* dl, float* dr,
-                              int numSamples) const noexcept
-{
-    if (driven)
-    {
-        drivePass (left, dl, numSamples, drivePre, drivePost);
-        drivePass (right, dr, numSamples, drivePre, drivePost);
-    }
-    else
-    {
-        std::copy_n (left, numSamples, dl);
-        std::copy_n (right, numSamples, dr);
-    }
-}
-
-void VoiceFilter::finishBlock (float* left, float* right, const float* yl, const float* yr,
-                               int numSamples) noexcept
-{
-    output = mixPass (left, right, yl, yr, numSamples, mix, gainL, gainR);
-}
-
 void VoiceFilter::reset() noexcept
 {
     for (auto& stage : svf)

@@ -106,14 +106,10 @@ struct VoiceFilter
     // type runs a loop of its own with its states in locals: the cheaper way through a sub-block.
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    // The pieces of processBlock around the stage, for running the stages of many voices side by
-    // side (VoiceFilterLanes.h): laneKind is the stage's filterlanes::Kind for this sub-block, or
-    // -1 when processBlock has to run the whole filter itself (off, the DJ sweep's dead zone, the
-    // combs); driveBlock writes what reaches the stage (1..32 samples); finishBlock takes the
-    // stage's output to the mix and pan gains in place, and sets `output`.
+    // The stage this filter runs in this sub-block as a filterlanes::Kind, for running the
+    // filters of many voices side by side (VoiceFilterLanes.h); -1 when processBlock has to run
+    // it itself (off, the DJ sweep's dead zone, the combs).
     int laneKind() const noexcept;
-    void driveBlock (const float* left, const float* right, float* dl, float* dr, int numSamples) const noexcept;
-    void finishBlock (float* left, float* right, const float* yl, const float* yr, int numSamples) noexcept;
 
     // Zeroes every state; coefficients, type and settings stay.
     void reset() noexcept;

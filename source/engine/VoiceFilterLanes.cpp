@@ -90,16 +90,26 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
     const bool ladder = usesLadder (kind);
     const bool second = usesSecondSvf (kind);
 
+    auto& around = stages.filter;
     for (int j = 0; j < count; ++j)
     {
         const VoiceFilter& f = *filters[members[j]];
-        float dl[maxSamples], dr[maxSamples];
-        f.driveBlock (lefts[members[j]], rights[members[j]], dl, dr, n);
+        const float* l = lefts[members[j]];
+        const float* r = rights[members[j]];
         for (int i = 0; i < n; ++i)
         {
-            stages.in[i][2 * j] = dl[i];
-            stages.in[i][2 * j + 1] = dr[i];
+            stages.in[i][2 * j] = l[i];
+            stages.in[i][2 * j + 1] = r[i];
         }
+        for (const int c : { 2 * j, 2 * j + 1 })
+        {
+            around.pre[c] = f.drivePre;
+            around.post[c] = f.drivePost;
+            around.driven[c] = f.driven ? 1.0f : 0.0f;
+            around.mix[c] = f.mix;
+        }
+        around.gain[2 * j] = f.gainL;
+        around.gain[2 * j + 1] = f.gainR;
 
         if (ladder)
         {
@@ -120,6 +130,8 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
     {
         for (int i = 0; i < n; ++i)
             stages.in[i][c] = 0.0f;
+        around.pre[c] = around.post[c] = 1.0f;
+        around.driven[c] = around.mix[c] = around.gain[c] = 0.0f;
         if (ladder)
         {
             zeroLadder (stages.ladder, c);
@@ -151,13 +163,14 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
             }
         }
 
-        float yl[maxSamples], yr[maxSamples];
+        float* l = lefts[members[j]];
+        float* r = rights[members[j]];
         for (int i = 0; i < n; ++i)
         {
-            yl[i] = stages.out[i][2 * j];
-            yr[i] = stages.out[i][2 * j + 1];
+            l[i] = stages.out[i][2 * j];
+            r[i] = stages.out[i][2 * j + 1];
         }
-        f.finishBlock (lefts[members[j]], rights[members[j]], yl, yr, n);
+        f.output = (around.last[2 * j] + around.last[2 * j + 1]) * 0.5f;
     }
 }
 } // namespace
