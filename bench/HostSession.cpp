@@ -1,6 +1,5 @@
 #include "HostSession.h"
 
-#include "engine/WavetableBank.h"
 #include "support/AllocationCounter.h"
 
 #include <algorithm>
@@ -64,20 +63,7 @@ void HostSession::prepare (double sampleRate, int blockSize)
 
 void HostSession::waitForWavetables()
 {
-    static const char* const tableIds[] = { "oA_table", "oB_table", "oC_table" };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    for (const char* id : tableIds)
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (instance->parameters.getParameter (id));
-        if (parameter == nullptr)
-            continue;
-        const int index = (int) std::lround (parameter->convertFrom0to1 (parameter->getValue()));
-        if (index < 0 || index >= ag::kFactoryWavetableCount)
-            continue; // the oscillator's own sample
-        ag::getWavetable (index);
-        while (! ag::isWavetableReady (index) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    ag::bench::waitForWavetables (*instance);
 }
 
 void HostSession::processOneBlock()
@@ -113,20 +99,6 @@ void HostSession::silence()
     midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
     midi.addEvent (juce::MidiMessage::allSoundOff (1), 0);
     processOneBlock();
-}
-
-std::vector<int> eightNoteChord()
-{
-    // A wide minor-ninth voicing over two and a half octaves, as a pad player holds it.
-    return { 48, 55, 60, 63, 67, 70, 74, 79 };
-}
-
-std::vector<int> spreadNotes (int count)
-{
-    std::vector<int> notes;
-    for (int i = 0; i < count; ++i)
-        notes.push_back (36 + i * 3);
-    return notes;
 }
 
 void runHeldNotes (benchmark::State& state, HostSession& session, const std::vector<int>& notes, double seconds)

@@ -8,6 +8,7 @@
 //
 // Threads: construct, configure and render on the benchmark thread, which is the message thread.
 
+#include "RenderCases.h"
 #include "processor/AmbergroveProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -82,10 +83,6 @@ private:
 // The voluntary context switches of the calling thread so far (it blocked: a lock, a wait, a
 // sleep or I/O); -1 when the kernel does not say.
 long voluntaryContextSwitches() noexcept;
-
-// Spread chords: an 8-note chord for the presets, and n notes for the voice-count runs.
-std::vector<int> eightNoteChord();
-std::vector<int> spreadNotes (int count);
 
 // Renders `seconds` of audio per iteration through processBlock with the notes held from the
 // first block, silences the instance between iterations (untimed), and reports:

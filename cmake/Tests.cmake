@@ -16,13 +16,21 @@ target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # rewritten into, the source tree.
 target_compile_definitions(duskmoor_tests PRIVATE DUSKMOOR_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock X11)
-gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# A display has one keyboard focus, and an editor takes it when its window opens: the tests that
+# open such windows or read the focus run one at a time (with the CLAP host's window tests), so
+# none loses the focus to another test's window halfway.
+set(DUSKMOOR_FOCUS_TESTS "EditorKeyboardFocus.*:DesktopWarmUp.*:EditorPresets.TheReplaceQuestionIsDrawnInTheWindowsLook")
+gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-${DUSKMOOR_FOCUS_TESTS}"
+    PROPERTIES TIMEOUT 300)
+gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "${DUSKMOOR_FOCUS_TESTS}"
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK display_focus)
 
 # The framework's own VST3 host, compiled separately with plug-in hosting switched on: it must not
 # share code with the plug-in it loads.
 juce_add_console_app(duskmoor_vst3_host_tests PRODUCT_NAME "DuskmoorVst3HostTests")
 target_sources(duskmoor_vst3_host_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/tests/host/Vst3HostTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/host/Vst3ProgramRenderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
 target_include_directories(duskmoor_vst3_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 get_target_property(DUSKMOOR_VST3_ARTEFACT Duskmoor_VST3 JUCE_PLUGIN_ARTEFACT_FILE)
@@ -40,6 +48,9 @@ target_link_libraries(duskmoor_vst3_host_tests PRIVATE
     PkgConfig::DUSKMOOR_SYSTEM_LIBS
     GTest::gtest)
 add_dependencies(duskmoor_vst3_host_tests Duskmoor_VST3)
+# The program parameter read and chosen through the plug-in's own VST3 interfaces, with the
+# interface declarations of the framework's VST3 host (their definitions come with it).
+target_sources(duskmoor_vst3_host_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/host/Vst3ProgramParameterTest.cpp)
 gtest_discover_tests(duskmoor_vst3_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/tests/host/clap/CMakeLists.txt)

@@ -122,6 +122,10 @@ AmbergroveEditor::AmbergroveEditor (AmbergroveProcessor& p)
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xfff4f6f9));
     keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, palette::ink);
     keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, palette::midSteel);
+    // From C0 up to the 52nd white key, exactly what the keyboard's width shows: nothing to
+    // scroll, so no scroll button covers the end keys.
+    keyboard.setAvailableRange (24, 112);
+    keyboard.setScrollButtonsVisible (false);
     keyboard.setLowestVisibleKey (24);
     ag::ui::setHelp (keyboard, "Click the keys to hear the sound, or play from your MIDI keyboard or an Ableton clip.");
     content->addAndMakeVisible (keyboard);
@@ -137,6 +141,9 @@ AmbergroveEditor::AmbergroveEditor (AmbergroveProcessor& p)
     content->addAndMakeVisible (*historyBar);
 
     content->addMouseListener (this, true);
+    // The window holds the keys itself, so the shortcuts work without a click on anything first
+    // and whatever control was clicked last.
+    setWantsKeyboardFocus (true);
 
     installPresetCallback();
     updatePresetName();
@@ -181,6 +188,7 @@ void AmbergroveEditor::setStatus (const juce::String& text)
 {
     statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setColour (juce::Label::textColourId, palette::amber);
+    statusLabel.getProperties().set ("message", true);
     status.start (clock());
 }
 
@@ -188,6 +196,7 @@ void AmbergroveEditor::checkStatusExpiry()
 {
     if (status.expireIfDue (clock()))
     {
+        statusLabel.getProperties().set ("message", false);
         statusLabel.setColour (juce::Label::textColourId, darkText);
         statusLabel.setText (defaultHelp, juce::dontSendNotification);
     }
@@ -207,6 +216,64 @@ void AmbergroveEditor::mouseMove (const juce::MouseEvent& event)
         }
     }
     statusLabel.setText (defaultHelp, juce::dontSendNotification);
+}
+
+void AmbergroveEditor::mouseDown (const juce::MouseEvent& event)
+{
+    takeKeysAfterMouse (event.eventComponent);
+}
+
+void AmbergroveEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    // A wheel over the window itself goes on to the host as the framework sends it; one over a
+    // control inside arrives here only as the content's listener.
+    if (event.eventComponent == this)
+    {
+        juce::AudioProcessorEditor::mouseWheelMove (event, wheel);
+        return;
+    }
+    takeKeysAfterMouse (event.eventComponent);
+}
+
+void AmbergroveEditor::takeKeysAfterMouse (juce::Component* clicked)
+{
+    // The framework hands the focus of a click on a control that does not want it to the first
+    // control that does, anywhere on the page (a combo box then draws its focus ring). What types
+    // keys keeps them: a text field for its own editing and undo, and the on-screen keyboard,
+    // which plays from the typing keyboard and passes every other key on to the window.
+    for (auto* c = clicked; c != nullptr && c != this; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr || dynamic_cast<juce::MidiKeyboardComponent*> (c) != nullptr)
+            return;
+    if (isShowing() && !hasKeyboardFocus (false))
+        grabKeyboardFocus();
+}
+
+void AmbergroveEditor::visibilityChanged()
+{
+    takeKeysOnOpening();
+}
+
+void AmbergroveEditor::parentHierarchyChanged()
+{
+    takeKeysOnOpening();
+}
+
+void AmbergroveEditor::takeKeysOnOpening()
+{
+    // A window the display has not mapped yet cannot take the focus; the status timer tries again
+    // for the first two seconds on screen, and then leaves the focus to the host.
+    constexpr int maxTries = 2000 / statusCheckMs;
+    if (openingFocusDone || !isShowing())
+        return;
+    if (!hasKeyboardFocus (true))
+        grabKeyboardFocus();
+    openingFocusDone = hasKeyboardFocus (true) || ++openingFocusTries >= maxTries;
+}
+
+void AmbergroveEditor::timerCallback()
+{
+    checkStatusExpiry();
+    takeKeysOnOpening();
 }
 
 void AmbergroveEditor::showPage (int index)

@@ -76,7 +76,11 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void mouseMove (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -92,7 +96,9 @@ public:
     AmbergroveProcessor& processorRef;
 
 private:
-    void timerCallback() override { checkStatusExpiry(); }
+    void timerCallback() override;
+    void takeKeysOnOpening();
+    void takeKeysAfterMouse (juce::Component* clicked);
     void installPresetCallback();
     void installTopBarHandlers();
     void savePresetTo (const juce::File& target);
@@ -123,6 +129,10 @@ public:
 
 private:
     bool dragHover = false;
+    // Whether the opening's grab of the keyboard focus is over (taken, or given up after a few
+    // ticks when the display never maps the window).
+    bool openingFocusDone = false;
+    int openingFocusTries = 0;
     int currentPage = 0;
     StatusExpiry status;
 

@@ -4,6 +4,8 @@
 #include "AmbergroveEditor.h"
 #include "ui/Help.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int notes[] = { 24, 36, 48, 60, 72, 84 };
@@ -67,7 +69,12 @@ void ExportBox::resized()
 
     area.removeFromTop (6);
     auto row2 = area.removeFromTop (34);
-    bounceButton.setBounds (row2.removeFromLeft (juce::jmax (0, juce::jmin (w, w / 2 - 2))));
+    // Half the row, or more when the button's text needs it: the framework's button text keeps
+    // an indent of up to 0.6 of its font's height at each side.
+    const auto font = getLookAndFeel().getTextButtonFont (bounceButton, row2.getHeight());
+    const int textWidth = (int) std::ceil (font.getStringWidthFloat (bounceButton.getButtonText())) +
+                          2 * juce::roundToInt (font.getHeight() * 0.6f);
+    bounceButton.setBounds (row2.removeFromLeft (juce::jmax (0, juce::jmin (w, juce::jmax (w / 2 - 2, textWidth)))));
     row2.removeFromLeft (4);
     recButton.setBounds (row2);
 

@@ -12,6 +12,18 @@ juce::String cantReadAudioMessage (const juce::File& file)
     return "Can't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3).";
 }
 
+void registerImpulseFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+}
+
+juce::String cantReadImpulseMessage (const juce::File& file)
+{
+    return "Can't read " + file.getFileName() + " (use WAV, AIFF or FLAC).";
+}
+
 bool isRegularFile (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())

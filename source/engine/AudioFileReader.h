@@ -48,6 +48,14 @@ AudioReadResult readAudioFile (const juce::File& file, juce::AudioFormatManager&
 // "Can't read " + file name + " (use WAV, AIFF, FLAC, OGG or MP3)."
 juce::String cantReadAudioMessage (const juce::File& file);
 
+// The readers an impulse response may come through: WAV, AIFF and FLAC, the types the impulse
+// chooser offers. Lossy files are refused as impulses: their decoders put padding silence before
+// the first sample, which would delay the whole reverb.
+void registerImpulseFormats (juce::AudioFormatManager& formats);
+
+// "Can't read " + file name + " (use WAV, AIFF or FLAC)."
+juce::String cantReadImpulseMessage (const juce::File& file);
+
 // True for the framework's WAV and AIFF readers, whose frames are plain samples of a fixed size.
 bool isPcmFormat (const juce::AudioFormatReader& reader);
 

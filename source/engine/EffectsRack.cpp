@@ -112,6 +112,7 @@ void EffectsRack::reset() noexcept
     distortionTone.fill (0.0f);
     crushHeld.fill (0.0f);
     crushCounter = 0;
+    rectifyMean.fill (rectifySilence);
 
     hilbertLeft.reset();
     hilbertRight.reset();

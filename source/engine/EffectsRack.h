@@ -127,6 +127,10 @@ private:
     std::array<float, 2> distortionTone {};
     std::array<float, 2> crushHeld {};
     int crushCounter = 0;
+    // Rectify's running mean per channel, which its output loses (a DC blocker). It rests at the
+    // mode's output for silence, so silence comes out as exact zeros from the first sample.
+    static constexpr float rectifySilence = -0.5f;
+    std::array<float, 2> rectifyMean{ rectifySilence, rectifySilence };
 
     // Frequency shifter
     HilbertPair hilbertLeft, hilbertRight;

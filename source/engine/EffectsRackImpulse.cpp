@@ -16,7 +16,7 @@ namespace
 {
 juce::String cantRead (const juce::File& file)
 {
-    return "Can't read " + file.getFileName() + " (use WAV, AIFF, FLAC, OGG or MP3).";
+    return cantReadImpulseMessage (file);
 }
 
 // The smallest header a WAV (RIFF + fmt + data) or AIFF file can have around its samples.
@@ -42,7 +42,7 @@ juce::String EffectsRack::decodeImpulseFile (const juce::File& file, juce::Audio
         return "File not found.";
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerImpulseFormats (formats);
     // By content, not by extension: every format is tried, as the framework's own loader does.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::make_unique<juce::FileInputStream> (file)));
 

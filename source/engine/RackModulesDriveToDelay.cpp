@@ -45,10 +45,14 @@ enum DelayMode : int { stereoDelay, pingPong, tape };
 
 void EffectsRack::processDistortion (float* left, float* right, int numSamples, const float* p, double) noexcept
 {
+    const int mode = juce::jlimit ((int) tube, (int) rectify, (int) p[distMode]);
+    // Rectify starts afresh from silence whenever it is switched to, so no mean from an earlier
+    // use comes back as an offset.
+    if (!isOn (p[distOn]) || mode != rectify)
+        rectifyMean.fill (rectifySilence);
     if (! isOn (p[distOn]))
         return;
 
-    const int mode = juce::jlimit ((int) tube, (int) rectify, (int) p[distMode]);
     const float drive = clampSetting (p[distDrive], 0.0f, 1.0f);
     const float mix = p[distMix];
     // One-pole tone low-pass from 400 Hz (tone 0) to 18 kHz (tone 1): s += (y - s) g.
@@ -60,6 +64,9 @@ void EffectsRack::processDistortion (float* left, float* right, int numSamples, 
     const float bias = 0.15f * drive;                            // Tube asymmetry
     const float tubeOffset = softClip (bias);
     const float wetGain = mode == bitcrush ? 1.0f : 0.8f;
+    // Rectify's DC blocker, a first-order high-pass at 5 Hz: out = y - m, m += c out, which is
+    // H(z) = (1 - z^-1) / (1 - (1 - c) z^-1). Without it silence would come out as 0.8 x -0.5 x mix.
+    const float dcCoefficient = 1.0f - std::exp (-twoPiF * 5.0f / (float) sampleRate);
 
     float* channels[2] = { left, right };
 
@@ -99,7 +106,13 @@ void EffectsRack::processDistortion (float* left, float* right, int numSamples, 
                         crushHeld[(size_t) ch] = std::round (x * levels) / levels;
                     y = crushHeld[(size_t) ch];
                     break;
-                default: y = 2.0f * softClip (std::abs (f)) - 0.5f; break;
+                default:
+                {
+                    auto& m = rectifyMean[(size_t) ch];
+                    y = 2.0f * softClip (std::abs (f)) - 0.5f - m;
+                    m += dcCoefficient * y;
+                    break;
+                }
             }
 
             auto& s = distortionTone[(size_t) ch];

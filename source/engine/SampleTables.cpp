@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ag
 {
@@ -19,6 +20,11 @@ constexpr int numBins = fftSize / 2;   // magnitudes kept of each spectrum
 // A partial whose main lobe holds this share of the spectrum's energy (the rest 17 dB or more
 // below it) is taken as the pitch.
 constexpr double lonePartialShare = 0.98;
+// A candidate pitch whose own partial and third harmonic hold less than this share of the energy
+// of its second and fourth (30 dB below) is taken as silent there...
+constexpr double nearSilentShare = 0.001;
+// ... and its double as a strong partial when it is within 12 dB of the loudest one.
+constexpr double strongPartialShare = 0.25;
 
 // The symmetric Hann window of the analysis, in single precision.
 std::vector<float> makeHannWindow()
@@ -46,6 +52,41 @@ struct Spectrum
         return work.data();
     }
 };
+
+// The largest magnitude within `reach` bins of bin k, and where it lies.
+std::pair<int, double> strongestNear (const float* mags, int k, int reach)
+{
+    int at = std::clamp (k, 0, numBins - 1);
+    for (int b = std::max (0, k - reach); b <= std::min (numBins - 1, k + reach); ++b)
+        if (mags[b] > mags[at])
+            at = b;
+    return { at, (double) mags[at] };
+}
+
+// The harmonic product also scores well an octave below a fundamental that holds most of the
+// energy: its first harmonic is then empty and its second one full. Where the chosen bin k and its
+// third harmonic are next to silent while its second is a strong partial, the harmonics the product
+// weighed are those of the double, and the double is the pitch. A missing fundamental is not
+// moved, since its third harmonic sounds. The double is taken at its own peak bin, so the pitch
+// stays on the partial; it is checked again, up to three octaves.
+int octaveOfStrongDouble (const float* mags, int k)
+{
+    double loudest = 0.0;
+    for (int b = 1; b < numBins; ++b)
+        loudest = std::max (loudest, (double) mags[b]);
+
+    for (int step = 0; step < 3 && 4 * k + 3 < numBins; ++step)
+    {
+        const auto energy = [&] (int h) { return std::pow (strongestNear (mags, h * k, h <= 2 ? 2 : 3).second, 2.0); };
+        const double odd = energy (1) + energy (3);
+        const double even = energy (2) + energy (4);
+        const auto [doubleAt, doubleLevel] = strongestNear (mags, 2 * k, 2);
+        if (!(odd < nearSilentShare * even && doubleLevel >= strongPartialShare * loudest))
+            break;
+        k = doubleAt;
+    }
+    return k;
+}
 
 void copyExactFrame (const std::vector<float>& m, int sourceFrame, float* out)
 {
@@ -162,8 +203,9 @@ double spectralPitch (const std::vector<float>& m, double sampleRate)
         lobe += (double) mags[k] * mags[k];
 
     if (total > 0.0 && lobe >= lonePartialShare * total)
-        f0 = peak * binWidth;
-    return f0;
+        return peak * binWidth;
+
+    return octaveOfStrongDouble (mags, (int) std::lround (f0 / binWidth)) * binWidth;
 }
 
 std::unique_ptr<Wavetable> buildSpectralTable (const juce::AudioBuffer<float>& audio, double sampleRate)

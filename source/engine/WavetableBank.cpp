@@ -16,9 +16,12 @@ std::mutex& lifetimeMutex()
 }
 
 int referenceCount = 0; // guarded by lifetimeMutex()
-std::atomic<Bank*> currentBank { nullptr };
+std::atomic<Bank*> currentBank{ nullptr };
 
-int clampIndex (int index) noexcept { return std::clamp (index, 0, kFactoryWavetableCount - 1); }
+int clampIndex (int index) noexcept
+{
+    return std::clamp (index, 0, kFactoryWavetableCount - 1);
+}
 
 // A pass that built nothing sleeps this long unless a lookup wakes it first.
 constexpr int idleWaitMs = 30;
@@ -40,10 +43,47 @@ const Wavetable* getWavetable (int index) noexcept
 
     // Only the flip from false to true wakes the thread: an oscillator asking for a missing table
     // every sub-block signals the event once, not thousands of times.
-    if (! bank->requested[i].exchange (true))
+    if (!bank->requested[i].exchange (true))
         bank->notify();
 
     return bank->tables[0].load();
+}
+
+void requestWavetable (int index) noexcept
+{
+    auto* bank = Bank::getInstance();
+    if (bank == nullptr)
+        return;
+
+    const int i = clampIndex (index);
+    if (bank->tables[i].load() == nullptr && !bank->requested[i].exchange (true))
+        bank->notify();
+}
+
+bool buildWavetablesNow (const int* indices, int count, int timeoutMs)
+{
+    auto* bank = Bank::getInstance();
+    if (bank == nullptr)
+        return false;
+
+    // The bank thread starts on the lowest of them while this thread works from the highest
+    // down, so two missing tables take the time of one.
+    for (int k = 0; k < count; ++k)
+        requestWavetable (indices[k]);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (timeoutMs, 0);
+    bool allBuilt = true;
+    for (int k = count; --k >= 0;)
+    {
+        const int i = clampIndex (indices[k]);
+        if (bank->tables[i].load() != nullptr || bank->buildTable (i))
+            continue;
+
+        while (bank->tables[i].load() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+        allBuilt = allBuilt && bank->tables[i].load() != nullptr;
+    }
+    return allBuilt;
 }
 
 bool isWavetableReady (int index) noexcept
@@ -74,6 +114,7 @@ Bank::Bank() : juce::Thread ("AG Wavetables")
     {
         tables[i].store (nullptr);
         requested[i].store (false);
+        claimed[i].store (false);
     }
 
     buildTable (0);
@@ -90,16 +131,25 @@ Bank::~Bank()
         table.reset();
 }
 
-void Bank::setInstance (Bank* bank) noexcept { currentBank.store (bank); }
-Bank* Bank::getInstance() noexcept { return currentBank.load(); }
-Bank* Bank::takeInstance() noexcept { return currentBank.exchange (nullptr); }
+void Bank::setInstance (Bank* bank) noexcept
+{
+    currentBank.store (bank);
+}
+Bank* Bank::getInstance() noexcept
+{
+    return currentBank.load();
+}
+Bank* Bank::takeInstance() noexcept
+{
+    return currentBank.exchange (nullptr);
+}
 
 std::unique_ptr<Wavetable> Bank::makeTable (int index, const std::function<bool()>& shouldStop)
 {
     const int family = index / kFactoryVariantCount;
     const int variant = index % kFactoryVariantCount;
-    return buildWavetable ([family, variant] (int frame, float* out) { generateFactoryFrame (family, variant, frame, out); },
-                           shouldStop);
+    return buildWavetable (
+        [family, variant] (int frame, float* out) { generateFactoryFrame (family, variant, frame, out); }, shouldStop);
 }
 
 void Bank::publish (int index, std::unique_ptr<Wavetable> table)
@@ -110,17 +160,20 @@ void Bank::publish (int index, std::unique_ptr<Wavetable> table)
     tables[index].store (owned[index].get());
 }
 
-void Bank::buildTable (int index)
+bool Bank::buildTable (int index)
 {
     const int i = clampIndex (index);
+    if (claimed[i].exchange (true))
+        return false;
     publish (i, makeTable (i, {}));
+    return true;
 }
 
 void Bank::run()
 {
     const std::function<bool()> shouldStop = [this] { return threadShouldExit(); };
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         bool builtAny = false;
 
@@ -131,7 +184,7 @@ void Bank::run()
             if (threadShouldExit())
                 return;
 
-            if (! requested[i].load() || tables[i].load() != nullptr)
+            if (!requested[i].load() || tables[i].load() != nullptr || claimed[i].exchange (true))
                 continue;
 
             auto table = makeTable (i, shouldStop);
@@ -142,7 +195,7 @@ void Bank::run()
             builtAny = true;
         }
 
-        if (! builtAny)
+        if (!builtAny)
             wait (idleWaitMs);
     }
 }

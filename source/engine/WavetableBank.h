@@ -7,6 +7,11 @@
 // a table that is not built yet raises its request flag and table 0 plays meanwhile. A published
 // table never changes and stays until the bank is deleted.
 //
+// Whoever applies a patch asks for its tables before a note can (requestWavetable), and a patch
+// change that must sound whole builds the tables it plays on its own thread first
+// (buildWavetablesNow), sharing the work with the bank thread: each table is built by exactly one
+// of them, and the other waits for it.
+//
 // Lifetime: the bank lives while at least one BankRef exists. The first reference creates it (and
 // builds table 0 on the creating thread), the last one stops the thread and frees every table.
 //
@@ -35,6 +40,16 @@ const Wavetable* getWavetable (int index) noexcept;
 // Whether table `index` (clamped to 0..127) is built. Raises no request. False when no bank exists.
 bool isWavetableReady (int index) noexcept;
 
+// Asks the bank thread for table `index` (clamped to 0..127) unless it is built; returns at once.
+// Any thread, the audio thread included (the same cost as a missed lookup).
+void requestWavetable (int index) noexcept;
+
+// Returns once each of the `count` tables (indices clamped to 0..127) is built: a missing one is
+// built on the calling thread, or awaited while the bank thread is already building it. Waiting
+// gives up after `timeoutMs` in all. Allocates and takes tens of milliseconds per missing table,
+// so never on the audio thread. True when every table is built.
+bool buildWavetablesNow (const int* indices, int count, int timeoutMs);
+
 // A counted reference that keeps the process-wide bank alive. Creating the first one builds
 // table 0 on the calling thread before the constructor returns.
 class BankRef
@@ -55,8 +70,9 @@ public:
     Bank();
     ~Bank() override;
 
-    // Builds factory table `index` on the calling thread and publishes it.
-    void buildTable (int index);
+    // Builds factory table `index` on the calling thread and publishes it, unless another thread
+    // has claimed it; true when this call built it.
+    bool buildTable (int index);
 
     void run() override;
 
@@ -68,6 +84,9 @@ public:
     std::atomic<const Wavetable*> tables[kFactoryWavetableCount];
     // Set by a lookup that found table N missing; never cleared.
     std::atomic<bool> requested[kFactoryWavetableCount];
+    // Set by the one thread that builds table N (the bank thread or buildWavetablesNow's caller);
+    // never cleared, so no table is built twice.
+    std::atomic<bool> claimed[kFactoryWavetableCount];
     // What `tables` points to.
     std::unique_ptr<Wavetable> owned[kFactoryWavetableCount];
     // Held while a finished table is moved into `owned` and published.

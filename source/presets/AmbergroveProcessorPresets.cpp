@@ -11,6 +11,8 @@
 #include "FactoryPresets.h"
 
 #include "../engine/FactorySamples.h"
+#include "../engine/PatchWavetables.h"
+#include "../engine/WavetableBank.h"
 
 #include <cmath>
 
@@ -94,6 +96,35 @@ struct DraftBuilder : ag::PresetBuilder
     AmbergroveProcessor& processor;
     ag::PatchDraft& draft;
 };
+
+// A patch is one step including its wavetables, as it is including its samples: the tables its
+// oscillators play are built before the hand-over, so the old patch plays on until they exist and
+// no note of the new one starts on a stand-in table. Bounded in case the bank thread, which may
+// be building one of them, is starved.
+constexpr int draftTableWaitMs = 2000;
+
+void buildDraftWavetables (AmbergroveProcessor& processor, const ag::PatchDraft& draft)
+{
+    int tables[3];
+    int count = 0;
+    for (const char* prefix : { "oA_", "oB_", "oC_" })
+    {
+        const auto plain = [&] (const char* key)
+        {
+            auto* parameter = processor.parameters.getParameter (juce::String (prefix) + key);
+            if (parameter == nullptr)
+                return 0.0f;
+            const auto index = (size_t) parameter->getParameterIndex();
+            float value = index < draft.values.size() ? draft.values[index] : NAN;
+            if (std::isnan (value))
+                value = parameter->getValue();
+            return parameter->convertFrom0to1 (value);
+        };
+        if (const int table = ag::factoryTablePlayed (plain ("on"), plain ("mode"), plain ("table")); table >= 0)
+            tables[count++] = table;
+    }
+    ag::buildWavetablesNow (tables, count, draftTableWaitMs);
+}
 } // namespace
 
 std::unique_ptr<ag::PatchDraft> AmbergroveProcessor::startDraft()
@@ -128,6 +159,8 @@ std::unique_ptr<ag::PatchDraft> AmbergroveProcessor::startDraft()
 
 void AmbergroveProcessor::commitPatch (const ag::PatchDraft& draft)
 {
+    buildDraftWavetables (*this, draft);
+
     // A host callback inside the write may start another whole-patch change on this thread; the
     // outer one keeps the serial odd until both are written.
     const bool outermost = commitDepth++ == 0;
@@ -211,6 +244,7 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
     if (patchSerial.load (std::memory_order_relaxed) != serial)
         return false;
 
+    settleWavetables (blockPatch->fresh);
     snapshot = blockPatch->fresh;
     blockPattern = 1 - blockPattern;
     engine->patternData = &next;
@@ -219,7 +253,9 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
 
 void AmbergroveProcessor::resetPatch()
 {
-    commitPatch (*startDraft());
+    auto draft = startDraft();
+    const ag::HostPrograms::ScopedWrite write (hostPrograms, hostPrograms.custom());
+    commitPatch (*draft);
 }
 
 void AmbergroveProcessor::applyFactoryPreset (int index)
@@ -240,9 +276,11 @@ void AmbergroveProcessor::applyFactoryPreset (int index)
     draft->name = preset.name;
     draft->category = preset.category;
 
-    commitPatch (*draft);
+    {
+        const ag::HostPrograms::ScopedWrite write (hostPrograms, index);
+        commitPatch (*draft);
+    }
     currentProgram.store (index);
-    programInPatch.store (index);
 
     if (onPresetChanged)
         onPresetChanged();
@@ -266,8 +304,10 @@ void AmbergroveProcessor::initPatch()
     draft->name = "Init";
     draft->category = -1;
 
-    commitPatch (*draft);
-    programInPatch.store (-1);
+    {
+        const ag::HostPrograms::ScopedWrite write (hostPrograms, hostPrograms.init());
+        commitPatch (*draft);
+    }
 
     if (onPresetChanged)
         onPresetChanged();

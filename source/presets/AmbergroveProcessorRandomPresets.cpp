@@ -43,7 +43,7 @@ juce::String AmbergroveProcessor::makePromptPreset (const juce::String& descript
         return "Try words like: dark rolling bass, huge airy pad, short gritty stab.";
 
     applyFactoryPreset (best);
-    programInPatch.store (-1); // the host can select that program again to get it unchanged
+    hostPrograms.patchIsCustom(); // the host can select that program again to get it unchanged
 
     for (int i = 0; i < 8; ++i)
         if (parsed.traits[i] >= 0.0f)
@@ -91,7 +91,7 @@ void AmbergroveProcessor::makeSurprisePreset (int category, juce::Random& random
         return;
 
     applyFactoryPreset (candidates[(size_t) random.nextInt ((int) candidates.size())]);
-    programInPatch.store (-1);
+    hostPrograms.patchIsCustom();
 
     setParameterValue ("oA_table", (float) random.nextInt (128));
     setParameterValue ("oA_pos", random.nextFloat());

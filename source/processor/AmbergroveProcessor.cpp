@@ -2,6 +2,7 @@
 
 #include "../editor/AmbergroveEditor.h"
 #include "../presets/FactoryPresets.h"
+#include "DesktopWarmUp.h"
 
 namespace
 {
@@ -16,7 +17,8 @@ AmbergroveProcessor::AmbergroveProcessor()
       parameters (*this, nullptr, "PARAMS", ag::createParameterLayout (ag::getParameterTable())),
       history (*this),
       link ("Duskmoor"),
-      presetName ("Init")
+      presetName ("Init"),
+      hostPrograms (*this, (int) ag::factoryPresets().size())
 {
     patternData.clear();
     patternData.setDefaults();
@@ -173,7 +175,7 @@ void AmbergroveProcessor::pushToRecorder (const juce::AudioBuffer<float>& buffer
 //==============================================================================
 int AmbergroveProcessor::getNumPrograms()
 {
-    return (int) ag::factoryPresets().size();
+    return hostPrograms.count();
 }
 
 void AmbergroveProcessor::setCurrentProgram (int index)
@@ -183,28 +185,42 @@ void AmbergroveProcessor::setCurrentProgram (int index)
 
     if (isMessageThread())
     {
-        applyFactoryPreset (index);
+        applyHostProgram (index);
         return;
     }
 
     // Slots, labels and names belong to the message thread; the host sees the new program number
     // at once and the patch follows on the message thread, in one step once it is built.
-    currentProgram.store (index);
-    programInPatch.store (index);
-    if (programWaiting.exchange (index) >= 0)
+    if (!hostPrograms.wait (index))
         return; // the change already posted applies this one instead
-    runOnMessageThread ([] (AmbergroveProcessor& p) {
-        if (const int latest = p.programWaiting.exchange (-1); latest >= 0)
-            p.applyFactoryPreset (latest);
-    });
+    runOnMessageThread ([] (AmbergroveProcessor& p)
+                        { p.hostPrograms.applyWaiting ([&p] (int program) { p.applyHostProgram (program); }); });
+}
+
+void AmbergroveProcessor::applyHostProgram (int index)
+{
+    // The host's change is not the user's edit: it leaves no undo step, so an undo never jumps
+    // back over it.
+    history.moveBaseline (
+        [this, index]
+        {
+            if (hostPrograms.isFactory (index))
+                applyFactoryPreset (index);
+            else if (index == hostPrograms.init())
+                initPatch();
+        });
 }
 
 const juce::String AmbergroveProcessor::getProgramName (int index)
 {
     const auto& presets = ag::factoryPresets();
-    if (index < 0 || index >= (int) presets.size())
-        return {};
-    return presets[(size_t) index].name;
+    if (hostPrograms.isFactory (index))
+        return presets[(size_t) index].name;
+    if (index == hostPrograms.init())
+        return "Init";
+    if (index == hostPrograms.custom())
+        return "Custom";
+    return {};
 }
 
 void AmbergroveProcessor::runOnMessageThread (std::function<void (AmbergroveProcessor&)> fn)
@@ -254,5 +270,6 @@ void AmbergroveProcessor::setParameterValue (const juce::String& id, float plain
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    ag::makeDesktopEarly();
     return new AmbergroveProcessor();
 }

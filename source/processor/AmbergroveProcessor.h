@@ -21,7 +21,9 @@
 #include "FactorySampleWarmUp.h"
 #include "GroveHistory.h"
 #include "GroveLink.h"
+#include "HostPrograms.h"
 #include "ParameterTable.h"
+#include "WavetableRequests.h"
 
 #include <atomic>
 #include <functional>
@@ -55,12 +57,15 @@ public:
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
+    // The factory presets under their own numbers, then Init and Custom (see HostPrograms).
     int getNumPrograms() override;
-    // The program whose patch is loaded, or -1 when the patch is none of them (the init patch, a
-    // preset file, a restored state, a described or surprise patch). A host's wrapper may skip a
-    // change to the program it is told is current, so that program must not be reported for a
-    // patch that is not its own. Stepping through the programs uses currentProgram instead.
-    int getCurrentProgram() override { return programInPatch.load(); }
+    // The program whose patch is loaded, unedited; Init for the init patch, Custom for any other
+    // patch. A host's wrapper may skip a change to the program it is told is current, so a
+    // program is reported only while the patch is exactly its own. Stepping through the factory
+    // presets in the editor uses currentProgram instead.
+    int getCurrentProgram() override { return hostPrograms.reported(); }
+    // A host's choice: applied at once on the message thread, else posted there. Either way it
+    // moves the history's baseline instead of becoming an undo step. Custom keeps the patch.
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -135,6 +140,7 @@ public:
 
 private:
     ag::BankRef bankRef;
+    ag::WavetableRequests wavetableRequests { parameters };
 
 public:
     std::unique_ptr<ag::Engine> engine;
@@ -159,11 +165,11 @@ public:
     std::atomic<double> currentBpm { 128.0 };
 
 private:
-    std::atomic<int> programInPatch{ -1 };
-    // The program a host chose on its own thread that waits for the message thread, or -1. Choices
-    // made while one waits replace it, so a host that changes programs faster than they can be
-    // built never floods the message thread: only the latest is applied.
-    std::atomic<int> programWaiting{ -1 };
+    // Which host program the patch is, and a host's choice that waits for the message thread.
+    // Choices made while one waits replace it, so a host that changes programs faster than they
+    // can be built never floods the message thread: only the latest is applied.
+    ag::HostPrograms hostPrograms;
+    void applyHostProgram (int index);
 
     // Whole-patch hand-over. patchSerial is odd while a patch is being written into the
     // parameters, the pattern data, the slots and the names; the audio thread takes a block's
@@ -184,6 +190,11 @@ private:
     std::unique_ptr<BlockPatch> blockPatch{ std::make_unique<BlockPatch>() }; // audio thread
     int blockPattern = 0;
     bool takeBlockPatch() noexcept;
+
+    // Audio thread: a block's values whose oscillators play a table that is not built yet. Offline
+    // the block waits for it (bounded); in real time the oscillator keeps its last block's table.
+    void settleWavetables (ag::ParameterSnapshot& fresh) noexcept;
+    int wavetableGivenUp[3] { -1, -1, -1 }; // audio thread: tables an offline wait timed out on
 
     juce::TimeSliceThread recorderThread { "AG Recorder" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;

@@ -100,8 +100,10 @@ juce::String AmbergroveProcessor::loadImpulseResponse (int rack, const juce::Fil
     juce::AudioBuffer<float> impulse;
     double rate = 0.0;
     juce::String error;
-    if (! ag::readAudioFile (file, formatManager, impulse, rate, error))
-        return error;
+    juce::AudioFormatManager impulseFormats;
+    ag::registerImpulseFormats (impulseFormats);
+    if (!ag::readAudioFile (file, impulseFormats, impulse, rate, error))
+        return ag::cantReadImpulseMessage (file);
 
     const auto longest = (int) (ag::EffectsRack::maxImpulseSeconds * rate);
     if (impulse.getNumSamples() > longest)

@@ -101,10 +101,13 @@ void AmbergroveProcessor::setStateInformation (const void* data, int sizeInBytes
     const auto extra = ag::StateTree::takeExtra (copy);
     ag::StateTree::mendParameters (copy, ag::getParameterTable());
 
+    // A program the host chose before and that still waits would land on top of the restore.
+    hostPrograms.dropWaiting();
+
     // The framework keeps the bool parameters' stored values as they are; snapping them here
     // tells the host the clean 0 or 1 that the instrument plays.
     parameters.replaceState (copy);
-    programInPatch.store (-1);
+    hostPrograms.patchIsCustom();
     for (auto* parameter : getParameters())
     {
         if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
@@ -180,7 +183,7 @@ void AmbergroveProcessor::applyStateTree (const juce::ValueTree& tree)
     const auto extra = ag::StateTree::takeExtra (copy);
     ag::StateTree::mendParameters (copy, ag::getParameterTable());
     parameters.replaceState (copy);
-    programInPatch.store (-1);
+    hostPrograms.patchIsCustom();
 
     if (extra.isValid())
     {

@@ -181,10 +181,16 @@ BounceAudio renderBounce (const BounceRequest& request, const std::function<bool
     return result;
 }
 
-juce::String writeBounceFile (const float* left, const float* right, int numFrames, double sampleRate,
-                              const juce::File& target)
+juce::File freeBounceFile (const juce::File& wanted)
 {
-    const juce::String failure = "Couldn't write to " + target.getFullPathName();
+    return wanted.getParentDirectory().getNonexistentChildFile (wanted.getFileNameWithoutExtension(),
+                                                                wanted.getFileExtension(), false);
+}
+
+BounceWrite writeBounceFile (const float* left, const float* right, int numFrames, double sampleRate,
+                             const juce::File& target)
+{
+    BounceWrite failure{ {}, "Couldn't write to " + target.getFullPathName() };
 
     juce::TemporaryFile temporary (target);
     {
@@ -205,10 +211,14 @@ juce::String writeBounceFile (const float* left, const float* right, int numFram
             return failure;
     }
 
-    // Replaces whatever had the name, e.g. a bounce of the same settings in the same second.
-    if (!temporary.overwriteTargetFileWithTemporary())
+    // The bounce's name holds the time only to the second and not the tail switch, so two bounces
+    // may want one name; the later one takes a numbered name, never the earlier one's file.
+    static juce::CriticalSection namingLock;
+    const juce::ScopedLock scoped (namingLock);
+    const auto file = freeBounceFile (target);
+    if (!temporary.getFile().moveFileTo (file))
         return failure;
-    return {};
+    return { file, {} };
 }
 
 //==============================================================================
@@ -227,20 +237,20 @@ void BounceJob::run()
 {
     juce::ScopedNoDenormals noDenormals;
 
-    juce::String error;
+    BounceWrite result;
     {
         auto audio = renderBounce (*request, [this] { return threadShouldExit(); });
-        error = audio.error;
-        if (error.isEmpty())
-            error = writeBounceFile (audio.left.data(), audio.right.data(), audio.numFrames, request->sampleRate,
-                                     request->target);
+        if (audio.error.isEmpty())
+            result = writeBounceFile (audio.left.data(), audio.right.data(), audio.numFrames, request->sampleRate,
+                                      request->target);
+        else
+            result.error = audio.error;
     }
 
-    const auto target = request->target;
     request.reset(); // the slots go now, not when the owner drops the finished job
 
     finished.store (true);
-    post (std::move (onDone), target, error);
+    post (std::move (onDone), result.file, result.error);
 }
 
 //==============================================================================

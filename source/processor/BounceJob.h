@@ -43,7 +43,7 @@ struct BounceRequest
     bool withTail = false;
     int note = 60;
     ParameterSnapshot snapshot;
-    juce::File target;
+    juce::File target; // the name wanted; a numbered one is taken when a file already has it
 };
 
 namespace bounce
@@ -95,11 +95,25 @@ struct BounceAudio
 // wavetables are awaited); when it says so the result is the cancelled message.
 BounceAudio renderBounce (const BounceRequest& request, const std::function<bool()>& shouldStop);
 
-// Writes numFrames of both channels as a stereo 24-bit WAV at sampleRate. The file is written
-// beside the target and moved over it when complete, so a failed write never leaves a broken file
-// at the target. Empty on success, else "Couldn't write to " + the target's full path.
-juce::String writeBounceFile (const float* left, const float* right, int numFrames, double sampleRate,
-                              const juce::File& target);
+// Where a bounce wanted at `wanted` goes: that name while it is free, else the first free one of
+// its stem + "_2", "_3", ... (as recordings are named), so an earlier bounce is never replaced.
+juce::File freeBounceFile (const juce::File& wanted);
+
+// What writeBounceFile did: the file written, or an empty file and the reason.
+struct BounceWrite
+{
+    juce::File file;
+    juce::String error;
+};
+
+// Writes numFrames of both channels as a stereo 24-bit WAV at sampleRate, under the target's name
+// or, when a file already has it, the next free numbered name. The audio is written beside the
+// target and moved into place only when complete, so a failed write never leaves a broken file;
+// the free name is taken and filled under one lock shared by every bounce of the process, so two
+// bounces finishing together never take the same name. The error is "Couldn't write to " + the
+// target's full path.
+BounceWrite writeBounceFile (const float* left, const float* right, int numFrames, double sampleRate,
+                             const juce::File& target);
 
 // Posts (onDone, file, error) to the message thread. A plain function, so what the job keeps after
 // it has finished is only the caller's completion and two values.

@@ -151,6 +151,18 @@ void GroveHistory::reset()
     notifyChange();
 }
 
+void GroveHistory::moveBaseline (const std::function<void()>& change)
+{
+    if (pending && openGestures == 0)
+        commit();
+
+    const bool wasApplying = applying;
+    applying = true;
+    change();
+    applying = wasApplying;
+    current = captureSnapshot();
+}
+
 void GroveHistory::applySnapshot (const Snapshot& snapshot)
 {
     const bool wasApplying = applying;

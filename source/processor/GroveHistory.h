@@ -50,6 +50,11 @@ public:
     // as the baseline. Used after a host state load; the active slot stays.
     void reset();
 
+    // Runs a change made for the host (a program it chose) as none of the user's: it leaves no
+    // undo step, and the values after it are the new baseline. A user's edit still waiting is
+    // committed first, as a step of its own.
+    void moveBaseline (const std::function<void()>& change);
+
     // Moves one snapshot from `from` to `to`: undo is step (undoStack, redoStack), redo the other
     // way round. An empty `from` does nothing.
     void step (Stack& from, Stack& to);

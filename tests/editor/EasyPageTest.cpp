@@ -167,7 +167,9 @@ TEST_F (EasyPageLayout, FourSectionsAtTheirDesignBounds)
     for (int i = 0; i < 12; ++i)
         placements.push_back ({ "groove " + juce::String (i),
                                 p.grooveControls[(size_t) i],
-                                { 324 + 93 * (i % 6), i < 6 ? 394 : 499, 89, 101 } });
+                                // The arpeggiator's order choice ends its row and takes a few
+                                // units of the room after it, for "Up & Down".
+                                { 324 + 93 * (i % 6), i < 6 ? 394 : 499, i == 5 ? 94 : 89, 101 } });
 
     for (const auto& placement : placements)
     {

@@ -3,7 +3,9 @@
 // with their results. No menu or chooser is shown: their result handlers are driven directly.
 
 #include "EditorTestSupport.h"
+#include "support/TestSupport.h"
 
+#include "editor/ui/Palette.h"
 #include "presets/FactoryPresets.h"
 #include "processor/ChoiceNames.h"
 
@@ -361,6 +363,31 @@ TEST_F (EditorPresets, SaveResults)
     editor->onSaveFileChosen (blocker.getChildFile ("Lost.agpreset"));
     EXPECT_EQ (editor->statusLabel.getText(), "Couldn't save the preset.");
     EXPECT_EQ (editor->presetNameButton.getButtonText(), "Lost");
+}
+
+TEST_F (EditorPresets, TheReplaceQuestionIsDrawnInTheWindowsLook)
+{
+    if (!ag::test::putOnDesktop (*editor))
+        GTEST_SKIP() << "needs a display";
+    const auto target = presetFile ("Deep Pad.agpreset");
+    editor->askToOverwrite (target);
+
+    auto* question = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace preset?");
+    EXPECT_EQ (&question->getLookAndFeel(), &editor->getLookAndFeel());
+
+    // Paper behind the message, as the window's menus, where the framework would paint slate.
+    const auto shot = ag::test::snapshotOf (*question);
+    ag::test::keepShot (shot, "replace-preset");
+    const auto paper = ag::ui::palette::paper;
+    EXPECT_EQ (shot.getPixelAt (shot.getWidth() - 12, shot.getHeight() / 2).withAlpha ((juce::uint8) 0xff), paper);
+    EXPECT_EQ (shot.getPixelAt (shot.getWidth() / 2, 8).withAlpha ((juce::uint8) 0xff), paper);
+
+    question->exitModalState (0);
+    ag::test::pumpMessages (50);
+    EXPECT_FALSE (target.exists()) << "Cancel replaces nothing";
+    editor->removeFromDesktop();
 }
 
 TEST_F (EditorPresets, TheExtensionRewriteNeverReplacesAnotherFileUnasked)

@@ -6,8 +6,10 @@
 #include "support/TestSupport.h"
 
 #include "editor/GroveHistoryBar.h"
+#include "editor/pages/EasyPage.h"
 #include "editor/pages/Page.h"
 #include "editor/ui/Palette.h"
+#include "editor/ui/Widgets.h"
 #include "editor/views/Backdrop.h"
 #include "editor/views/Scope.h"
 
@@ -257,6 +259,169 @@ TEST_F (EditorShortcuts, UndoWithNothingToUndoIsStillConsumed)
     processor->history.reset();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (processor->history.undoStack.empty());
+}
+
+//==============================================================================
+// The editor inside a plain window of its own, as a host holds it: the peer's component is not
+// the editor, so a key reaches the editor only through the keyboard focus.
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::Component& editor)
+    {
+        setSize (editor.getWidth(), editor.getHeight());
+        addAndMakeVisible (editor);
+    }
+};
+
+struct EditorKeyboardFocus : EditorFixture
+{
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        window = std::make_unique<HostWindow> (*editor);
+        if (!ag::test::putOnDesktop (*window))
+            return;
+        peer = window->getPeer();
+        ag::test::pumpMessages (300);
+        master = processor->parameters.getParameter ("master");
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        if (window != nullptr)
+            window->removeFromDesktop();
+        if (window != nullptr)
+            window->removeChildComponent (editor.get());
+        window.reset();
+        EditorFixture::TearDown();
+    }
+
+    juce::Point<float> centreOf (juce::Component& c) const
+    {
+        return window->getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat();
+    }
+
+    // A press and release through the peer, as the display delivers them; each click a second
+    // after the one before, so no two make a double-click.
+    void click (juce::Component& c)
+    {
+        const auto at = centreOf (c);
+        clickTime += 1000;
+        const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+        const auto pressure = juce::MouseInputSource::defaultPressure;
+        const auto orientation = juce::MouseInputSource::defaultOrientation;
+        peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, pressure, orientation, clickTime);
+        peer->handleMouseEvent (mouse, at, juce::ModifierKeys(), pressure, orientation, clickTime + 50);
+        ag::test::pumpMessages (50);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ag::test::pumpMessages (20);
+    }
+
+    void wheel (juce::Component& c, float delta)
+    {
+        clickTime += 1000;
+        juce::MouseWheelDetails details{ 0.0f, delta, false, false, false };
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, centreOf (c), clickTime, details);
+    }
+
+    bool press (const juce::KeyPress& key) { return peer->handleKeyPress (key); }
+
+    // A committed change of the master level away from where it is; returns the level before.
+    float editMaster()
+    {
+        const float before = master->getValue();
+        master->beginChangeGesture();
+        master->setValueNotifyingHost (before > 0.5f ? 0.2f : 0.8f);
+        master->endChangeGesture();
+        processor->history.commit();
+        return before;
+    }
+
+    std::unique_ptr<HostWindow> window;
+    juce::ComponentPeer* peer = nullptr;
+    juce::RangedAudioParameter* master = nullptr;
+    juce::int64 clickTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F (EditorKeyboardFocus, UndoWorksFromTheFirstKeyPressAfterOpeningAndAfterAWheelTurn)
+{
+    if (peer == nullptr)
+        GTEST_SKIP() << "needs a display";
+    ASSERT_NE (master, nullptr);
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "a window that opens takes the keys";
+
+    const float before = master->getValue();
+    wheel (*editor->masterControl, -0.5f);
+    ASSERT_NE (master->getValue(), before);
+    EXPECT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_NEAR (master->getValue(), before, 1.0e-4f);
+
+    // Keys the window has no use for go on to the host.
+    EXPECT_FALSE (press (juce::KeyPress ('z', ctrl | juce::ModifierKeys::altModifier, 0)));
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::F5Key)));
+    EXPECT_FALSE (press (juce::KeyPress ('s', 0, 0)));
+}
+
+TEST_F (EditorKeyboardFocus, AClickOnAnyControlLeavesTheShortcutsWorkingAndTheSearchBoxKeepsItsKeys)
+{
+    if (peer == nullptr)
+        GTEST_SKIP() << "needs a display";
+    ASSERT_NE (master, nullptr);
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    auto& easy = dynamic_cast<EasyPage&> (*editor->pages[0]);
+    auto& mod = *editor->pages[4];
+
+    struct Case
+    {
+        const char* name;
+        int page;
+        std::function<juce::Component&()> target;
+    };
+    const Case cases[] = {
+        { "a knob", 0, [&]() -> juce::Component& { return easy.macroKnobs[2]->slider; } },
+        { "a button", 0, [&]() -> juce::Component& { return *easy.categoryButtons[1]; } },
+        { "the preset list", 0, [&]() -> juce::Component& { return easy.presetList; } },
+        { "a tab", 4, [&]() -> juce::Component& { return *editor->tabs[4]; } },
+        { "a bar", 4, [&]() -> juce::Component& { return *mod.controlFor ("mx1_amt", true); } },
+        { "a choice box and its menu", 4, [&]() -> juce::Component& { return *mod.controlFor ("mx1_src", true); } },
+        { "the keyboard", 4, [&]() -> juce::Component& { return editor->keyboard; } },
+        { "the backdrop", 4, [&]() -> juce::Component& { return *editor->backdrop; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->showPage (c.page);
+        // The search box holds the focus before each click, so the click itself must move it.
+        editor->showPage (0);
+        click (easy.searchBox);
+        ASSERT_TRUE (easy.searchBox.hasKeyboardFocus (true));
+        editor->showPage (c.page);
+
+        auto& target = c.target();
+        click (target);
+        // Not some other control of the page, which would then draw its focus ring.
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused == editor.get() || focused == &target || target.isParentOf (focused));
+        const float before = editMaster();
+        EXPECT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+        EXPECT_NEAR (master->getValue(), before, 1.0e-4f) << "Ctrl+Z undoes";
+        EXPECT_TRUE (press (juce::KeyPress ('y', ctrl, 0)));
+        EXPECT_NEAR (master->getValue(), before > 0.5f ? 0.2f : 0.8f, 1.0e-4f) << "Ctrl+Y redoes";
+        EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::F5Key)));
+    }
+
+    // Typing in the search box: its own undo, never the sound's.
+    editor->showPage (0);
+    click (easy.searchBox);
+    const float before = editMaster();
+    for (const char* text : { "b", "a" })
+        EXPECT_TRUE (press (juce::KeyPress (text[0], 0, text[0])));
+    EXPECT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_NEAR (master->getValue(), before > 0.5f ? 0.2f : 0.8f, 1.0e-4f);
 }
 
 //==============================================================================

@@ -104,8 +104,9 @@ TEST_F (ExportBoxTest, ChoicesTextsAndLayout)
           { 0, 0, 70, 26 },
           { 74, 0, 84, 26 },
           { 162, 0, 138, 26 },
-          { 0, 32, 148, 34 },
-          { 152, 32, 148, 34 },
+          // Wider than half: the framework's default look draws "BOUNCE TO AUDIO" at 16.
+          { 0, 32, 152, 34 },
+          { 156, 32, 144, 34 },
           { 0, 126, 300, 24 },
           { 0, 72, 300, 48 } },
         // Too small: every part clipped to what is left, none negative.

@@ -88,7 +88,8 @@ void expectBoundTo (AmbergroveProcessor& processor, juce::Component* widget, con
                 auto* knob = dynamic_cast<ag::ui::Knob*> (widget);
                 auto* bar = dynamic_cast<ag::ui::Bar*> (widget);
                 ASSERT_TRUE (knob != nullptr || bar != nullptr);
-                EXPECT_NEAR ((knob != nullptr ? knob->slider : bar->slider).getValue(), plain, 1.0e-3 * (def.range.end - def.range.start));
+                EXPECT_NEAR ((knob != nullptr ? knob->slider : bar->slider).getValue(), plain,
+                             1.0e-3 * (def.range.end - def.range.start));
                 break;
             }
         }
@@ -216,7 +217,8 @@ TEST_F (MixPageLayout, TheWidgetsAtTheMixersFootStayVisibleAndUsable)
     const auto image = ag::test::snapshotOf (p);
     const auto toneCentre = p.getLocalArea (&tone->slider, tone->slider.getLocalBounds()).getCentre();
     const auto pixel = image.getPixelAt (toneCentre.x - 20, toneCentre.y);
-    EXPECT_TRUE (pixel == ag::ui::palette::ink || pixel == ag::ui::palette::accent) << "the bar shows: " << pixel.toDisplayString (false);
+    EXPECT_TRUE (pixel == ag::ui::palette::ink || pixel == ag::ui::palette::accent)
+        << "the bar shows: " << pixel.toDisplayString (false);
 }
 
 TEST_F (MixPageBindings, EveryWidgetDrivesTheParameterOfItsPlace)
@@ -264,15 +266,21 @@ TEST_F (FxPageLayout, NineUnitsInProcessingOrderWithTheirSwitchesInTheTitleRow)
         { "MASTER", p.rackButtons[2], { 240, 8, 110, 30 } },
         { "flow caption", p.flowCaption, { 356, 8, 836, 30 } },
         { "distortion on", master[0][0], { 299, 45, 86, 20 } },
-        { "distortion mode", master[0][1], { 16, 72, 70, 76 } },
-        { "distortion drive", master[0][2], { 90, 72, 70, 76 } },
-        { "reverb type", master[5][1], { 810, 264, 70, 76 } },
+        // Mode choices span two cells so that their longest items read in full; where that
+        // fills the first row, the unit's last widgets move to a second.
+        { "distortion mode", master[0][1], { 16, 72, 144, 76 } },
+        { "distortion drive", master[0][2], { 164, 72, 70, 76 } },
+        { "delay mode", master[4][1], { 413, 264, 144, 72 } },
+        { "delay mix", master[4][5], { 413, 340, 70, 72 } },
+        { "reverb type", master[5][1], { 810, 264, 144, 72 } },
+        // Beside the impulse button, which then needs no band of its own.
+        { "reverb mix", master[5][5], { 810, 340, 70, 72 } },
         { "impulse button", p.loadImpulseButton, { 997, 390, 186, 22 } },
         { "compressor on", master[7][0], { 696, 429, 86, 20 } },
-        { "compressor release", master[7][6], { 413, 532, 70, 72 } },
-        { "compressor attack", master[7][5], { 709, 456, 70, 72 } },
-        { "compressor gain", master[7][7], { 487, 532, 70, 72 } },
-        { "utility lp", master[8][7], { 884, 532, 70, 72 } },
+        { "compressor release", master[7][6], { 487, 532, 70, 72 } },
+        { "compressor attack", master[7][5], { 413, 532, 70, 72 } },
+        { "compressor gain", master[7][7], { 561, 532, 70, 72 } },
+        { "utility lp", master[8][7], { 958, 532, 70, 72 } },
     };
     const char* const titles[] = { "Distortion", "Frequency Shifter", "Chorus", "Phaser", "Delay", "Reverb",
                                    "EQ",         "Compressor",        "Utility" };
@@ -318,7 +326,7 @@ TEST_F (FxPageRacks, ARackButtonShowsExactlyThatRacksWidgetsBoundToItsParameters
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (p.rackButtons[i]->getToggleState(), i == r);
         // The shown rack's widgets take the unit places.
-        EXPECT_EQ (p.rackControls[(size_t) r][0][1]->getBounds(), juce::Rectangle<int> (16, 72, 70, 76));
+        EXPECT_EQ (p.rackControls[(size_t) r][0][1]->getBounds(), juce::Rectangle<int> (16, 72, 144, 76));
     }
 }
 

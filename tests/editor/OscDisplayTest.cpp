@@ -239,8 +239,9 @@ TEST_F (Display, AnUnbuiltTableIsRequestedOnlyInWavetableMode)
     if (k < 0)
         GTEST_SKIP() << "every table is built or requested already";
 
-    set ("table", (float) k);
+    // Spectral mode first: naming a table in Wavetable mode asks for it at once.
     set ("mode", 4.0f);
+    set ("table", (float) k);
     shot();
     EXPECT_EQ (display->messageShown(), "Load a sample into this oscillator to use this mode");
     EXPECT_FALSE (bank->requested[k].load());

@@ -85,7 +85,11 @@ TEST_F (OscPageTest, EachModeShowsItsControlsInRowsWithoutHoles)
                     SCOPED_TRACE (key);
                     auto* w = widget (osc, key);
                     ASSERT_TRUE (w->isVisible());
-                    const int width = w->getProperties().contains ("wide") ? 120 : 58;
+                    // The table and slice choices span three cells so that their longest items
+                    // read in full.
+                    const int width = juce::String (key).endsWith ("table") || juce::String (key) == "sslices" ? 182
+                                      : w->getProperties().contains ("wide")                                   ? 120
+                                                                                                               : 58;
                     if (x + width > right + 1)
                     {
                         x = x0;
@@ -110,12 +114,14 @@ TEST_F (OscPageTest, EachModeShowsItsControlsInRowsWithoutHoles)
             EXPECT_EQ (page->columns[(size_t) osc].caption->getText(), OscPage::modeCaption (layout.mode));
         }
 
-    // Pinned corners of the rows: the warps fill one row exactly, the table keeps its place.
+    // Pinned corners of the rows: the warps fill one row exactly, the table keeps its place, and
+    // the slice choice opens the sample group's second row.
     setMode (0, 1);
-    EXPECT_EQ (widget (0, "table")->getBounds(), juce::Rectangle<int> (202, 36, 120, 38));
+    EXPECT_EQ (widget (0, "table")->getBounds(), juce::Rectangle<int> (202, 36, 182, 38));
     EXPECT_EQ (widget (0, "rand")->getBounds(), juce::Rectangle<int> (78, 300, 58, 72));
     EXPECT_EQ (widget (0, "w2amt")->getBounds(), juce::Rectangle<int> (326, 378, 58, 72));
-    EXPECT_EQ (widget (0, "srev")->getBounds(), juce::Rectangle<int> (78, 526, 58, 66));
+    EXPECT_EQ (widget (0, "sslices")->getBounds(), juce::Rectangle<int> (16, 526, 182, 66));
+    EXPECT_EQ (widget (0, "srev")->getBounds(), juce::Rectangle<int> (264, 526, 58, 66));
 }
 
 TEST_F (OscPageTest, ColumnsPanelsDisplayButtonsAndCaptionSitAtTheirPlaces)

@@ -91,7 +91,7 @@ TEST_F (SamplesPageTest, ImpulseLoadersReportAndNameTheirRack)
         { 1, "missing.wav", nullptr, { "Built-in Hall", "Built-in Hall", "Built-in Hall" } },
         { 1,
           "broken.wav",
-          "Can't read broken.wav (use WAV, AIFF, FLAC, OGG or MP3).",
+          "Can't read broken.wav (use WAV, AIFF or FLAC).",
           { "Built-in Hall", "Built-in Hall", "Built-in Hall" } },
         { 1, "Stone Hall.wav", "Impulse response loaded.", { "Built-in Hall", "Stone Hall", "Built-in Hall" } },
         { 2, "Stone Hall.wav", "Impulse response loaded.", { "Built-in Hall", "Stone Hall", "Stone Hall" } },

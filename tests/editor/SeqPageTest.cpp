@@ -331,16 +331,17 @@ TEST_F (SeqPageLayout, PanelsButtonsAndViewsSitWhereTheDesignPutsThem)
     EXPECT_EQ (page->keyControls[1]->getBounds(), juce::Rectangle<int> (1080, 36, 104, 74));
     EXPECT_EQ (page->arpControls[4]->getBounds(), juce::Rectangle<int> (16, 114, 110, 74));
     EXPECT_EQ (page->gateControls[4]->getBounds(), juce::Rectangle<int> (858, 36, 87, 74));
-    EXPECT_EQ (page->seqControls[4]->getBounds(), juce::Rectangle<int> (368, 234, 84, 74));
+    // The chain choice is as wide as "A > B > C > D" needs; the buttons after it move over.
+    EXPECT_EQ (page->seqControls[4]->getBounds(), juce::Rectangle<int> (368, 234, 109, 74));
 
-    const int clipX[] = { 466, 550, 634, 718 };
+    const int clipX[] = { 487, 571, 655, 739 };
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ (page->clipButtons[c]->getBounds(), juce::Rectangle<int> (clipX[c], 234, 80, 34));
-    EXPECT_EQ (page->clearButton->getBounds(), juce::Rectangle<int> (812, 234, 80, 34));
-    EXPECT_EQ (page->randomiseButton->getBounds(), juce::Rectangle<int> (896, 234, 100, 34));
-    EXPECT_EQ (page->copyButton->getBounds(), juce::Rectangle<int> (1000, 234, 110, 34));
+    EXPECT_EQ (page->clearButton->getBounds(), juce::Rectangle<int> (833, 234, 80, 34));
+    EXPECT_EQ (page->randomiseButton->getBounds(), juce::Rectangle<int> (917, 234, 100, 34));
+    EXPECT_EQ (page->copyButton->getBounds(), juce::Rectangle<int> (1021, 234, 110, 34));
     for (int l = 0; l < 5; ++l)
-        EXPECT_EQ (page->laneButtons[l]->getBounds(), juce::Rectangle<int> (466 + 94 * l, 274, 90, 34));
+        EXPECT_EQ (page->laneButtons[l]->getBounds(), juce::Rectangle<int> (487 + 94 * l, 274, 90, 34));
 
     ag::test::keepShot (ag::test::snapshotOf (*page), "seq-page");
 }

@@ -2,19 +2,20 @@
 // how choice menus are grouped, the help texts, the flow layout, and the fixed colours of the look
 // (geometry and colours only: glyph pixels depend on the installed fonts).
 
+#include "EditorTestSupport.h"
 #include "editor/ui/ChromeDrawing.h"
 #include "editor/ui/FlowLayout.h"
 #include "editor/ui/Help.h"
 #include "editor/ui/OrangeChromeLook.h"
 #include "editor/ui/Palette.h"
-#include "editor/ui/TimerWhileShowing.h"
 #include "editor/ui/Panel.h"
+#include "editor/ui/TimerWhileShowing.h"
 #include "editor/ui/Widgets.h"
 #include "support/TestSupport.h"
-#include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using ag::test::plainValue;
@@ -102,6 +103,8 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
           "wnn",
           { { 10, 20, 65, 20 }, { 80, 20, 30, 20 }, { 10, 45, 30, 20 } } },
         { "wide set to false is still wide", 100, "fn", { { 10, 20, 65, 20 }, { 80, 20, 30, 20 } } },
+        { "three cells take three cells and two gaps", 100, "3n", { { 10, 20, 100, 20 }, { 10, 45, 30, 20 } } },
+        { "cells beyond two outrank wide", 100, "Tn", { { 10, 20, 100, 20 }, { 10, 45, 30, 20 } } },
         { "a first widget wider than the area starts row two", 60, "wn", { { 10, 45, 65, 20 }, { 10, 70, 30, 20 } } },
         { "null entries are skipped", 100, "n0n", { { 10, 20, 30, 20 }, {}, { 45, 20, 30, 20 } } },
         { "rows run below the area",
@@ -139,6 +142,10 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
                 owned.back()->getProperties().set ("wide", true);
             if (*k == 'f')
                 owned.back()->getProperties().set ("wide", false);
+            if (*k == '3' || *k == 'T')
+                owned.back()->getProperties().set ("cells", 3);
+            if (*k == 'T')
+                owned.back()->getProperties().set ("wide", true);
             widgets.push_back (owned.back().get());
         }
 
@@ -153,6 +160,60 @@ TEST (WidgetKitFlowLayout, PlacesWidgetsInRows)
             }
         }
     }
+}
+
+// A toggle whose text does not fit beside its LED puts it under the LED when the cell is as tall
+// as a knob's, and stays a one-line toggle otherwise.
+TEST (WidgetKitControls, ToggleTextGoesUnderTheLedOnlyWhereItCannotSitBeside)
+{
+    AmbergroveProcessor processor;
+    struct Case
+    {
+        const char* id;
+        int w, h;
+        bool stacked;
+    };
+    const Case cases[] = {
+        { "oA_skey", 58, 72, true },   // "KEYTRACK": 61 wide at bold 12, 34 of room beside the LED
+        { "oA_skey", 120, 72, false }, // two cells hold it beside the LED
+        { "oA_skey", 58, 30, false },  // too low for a caption line under the LED
+        { "oA_on", 58, 72, false },    // "ON" fits beside
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.w) + " x " + juce::String (c.h));
+        ag::ui::Toggle toggle (processor.parameters, definition (c.id));
+        toggle.setSize (c.w, c.h);
+        EXPECT_EQ ((bool) toggle.button.getProperties()["stacked"], c.stacked);
+        EXPECT_EQ (toggle.button.getHeight(), c.stacked ? c.h : std::min (c.h, 24));
+    }
+}
+
+// The width a choice needs for its longest item follows the look it is drawn with, also when
+// the look arrives after the first measure (the editor installs its look above the pages).
+TEST (WidgetKitControls, AChoiceMeasuresItsLongestItemWithItsLook)
+{
+    AmbergroveProcessor processor;
+    const auto& def = definition ("fxM_rev_type");
+    ag::ui::Choice choice (processor.parameters, def, true);
+    choice.setSize (70, 76);
+    const int withDefaultLook = choice.widthForEveryItem();
+
+    ag::ui::OrangeChromeLook look;
+    juce::Component parent;
+    parent.setLookAndFeel (&look);
+    parent.addAndMakeVisible (choice);
+
+    // The look's text room: the label starts at 4 and ends 16 before the box's right edge, with
+    // 3 of inset at each side.
+    float widest = 0.0f;
+    for (const auto& item : def.choices)
+        widest = std::max (widest, juce::Font (12.5f, juce::Font::bold).getStringWidthFloat (item));
+    EXPECT_EQ (choice.widthForEveryItem(), (int) std::ceil (widest) + 26);
+    EXPECT_NE (choice.widthForEveryItem(), withDefaultLook);
+
+    parent.removeChildComponent (&choice);
+    parent.setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -238,6 +299,78 @@ TEST (WidgetKitControls, WidgetsMoveTheirParameter)
     EXPECT_TRUE (knob.slider.isDoubleClickReturnEnabled());
     EXPECT_DOUBLE_EQ (knob.slider.getDoubleClickReturnValue(), (double) definition ("oA_pos").defaultValue);
     EXPECT_DOUBLE_EQ (octave.slider.getDoubleClickReturnValue(), (double) definition ("oA_oct").defaultValue);
+}
+
+TEST (WidgetKitControls, ValuePopupsRoundToWhatTheRangeTellsApartWhileHostsKeepTheParameterText)
+{
+    AmbergroveProcessor processor;
+    auto& tree = processor.parameters;
+
+    struct Case
+    {
+        const char* id;
+        double value;
+        const char* popup;
+    };
+    const Case cases[] = {
+        // -36..6 dB: one decimal.
+        { "master", -6.0, "-6.0" },
+        { "master", -12.34, "-12.3" },
+        { "master", 0.0, "0.0" },
+        // 5..1000 ms, skewed towards its start: whole numbers, a decimal only near 5.
+        { "oA_gsize", 119.9999924, "120" },
+        { "oA_gsize", 5.0, "5.0" },
+        // 20..20000 Hz.
+        { "f1_cutoff", 1000.0, "1000" },
+        { "f1_cutoff", 25.3, "25" },
+        { "f1_cutoff", 20.0, "20" },
+        // 0..1 and -1..1 amounts: two decimals, never a minus zero.
+        { "oA_pos", 0.3333333, "0.33" },
+        { "oA_pos", 1.0, "1.00" },
+        { "oA_pan", -0.25, "-0.25" },
+        { "oA_pan", -0.001, "0.00" },
+        { "fxA_dly_fb", 0.98, "0.98" },
+        // -100..100 cents: whole cents, as the range does not start at zero.
+        { "oA_fine", 12.345, "12" },
+        // 0.0005..20 s, skewed: two significant digits near the start, up to four decimals.
+        { "e1_a", 0.0005, "0.0005" },
+        { "e1_a", 0.0123, "0.012" },
+        { "e1_a", 2.5, "2.5" },
+        { "e1_a", 15.04, "15.0" },
+        { "l1_rate", 0.01, "0.010" },
+        { "fxA_comp_ratio", 4.0, "4.0" },
+        // Integers.
+        { "oA_semi", -12.0, "-12" },
+        { "poly", 8.0, "8" },
+        { "oA_oct", 2.0, "2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.value));
+        // The pop-up reads the slider's text for its value, on a knob and on a bar alike.
+        ag::ui::Knob knob (tree, definition (c.id));
+        ag::ui::Bar bar (tree, definition (c.id));
+        EXPECT_EQ (knob.slider.getTextFromValue (c.value), juce::String (c.popup));
+        EXPECT_EQ (bar.slider.getTextFromValue (c.value), juce::String (c.popup));
+    }
+
+    // The hosts' text for the same parameter is the framework's own, seven decimals and all.
+    auto* master = tree.getParameter ("master");
+    EXPECT_EQ (master->getText (master->convertTo0to1 (-6.0f), 0), "-6.0000000");
+    auto* semi = tree.getParameter ("oA_semi");
+    EXPECT_EQ (semi->getText (semi->convertTo0to1 (-12.0f), 0), "-12");
+
+    // Choices and switches show their names, not numbers.
+    ag::ui::Choice mode (tree, definition ("oA_mode"), true);
+    const auto& modes = definition ("oA_mode").choices;
+    for (int i = 0; i < modes.size(); ++i)
+    {
+        tree.getParameter ("oA_mode")->setValueNotifyingHost (tree.getParameter ("oA_mode")->convertTo0to1 ((float) i));
+        EXPECT_EQ (mode.box.getText(), modes[i]);
+    }
+    ag::ui::Toggle on (tree, definition ("oA_on"));
+    EXPECT_EQ (on.button.getButtonText(), definition ("oA_on").label);
 }
 
 TEST (WidgetKitControls, AWidgetWithoutItsParameterStillWorksButMovesNothing)
@@ -660,7 +793,7 @@ TEST (WidgetKitTimerWhileShowing, RunsOnlyWhileTheComponentIsOnScreen)
     ag::ui::TimerWhileShowing poll (view, view, 40, ag::ui::TimerWhileShowing::OnShow::tick);
     EXPECT_FALSE (view.isTimerRunning()) << "a window that is not on screen polls nothing";
 
-    if (! ag::test::putOnDesktop (window))
+    if (!ag::test::putOnDesktop (window))
         GTEST_SKIP() << "needs a display";
     EXPECT_TRUE (view.isTimerRunning());
     EXPECT_EQ (view.getTimerInterval(), 40);

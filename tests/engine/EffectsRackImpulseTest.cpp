@@ -100,7 +100,7 @@ Stereo clickThroughReverb (EffectsRack& rack)
 
 juce::String cantRead (const juce::String& fileName)
 {
-    return "Can't read " + fileName + " (use WAV, AIFF, FLAC, OGG or MP3).";
+    return "Can't read " + fileName + " (use WAV, AIFF or FLAC).";
 }
 } // namespace
 
@@ -237,43 +237,88 @@ TEST_P (BadImpulseFile, GivesTheMessageAndKeepsTheImpulse)
 INSTANTIATE_TEST_SUITE_P (
     Files, BadImpulseFile,
     ::testing::Values (
-        BadFile { "Missing", "gone.wav", [] (const TempFolder& t) { return t.folder.getChildFile ("gone.wav"); }, true },
-        BadFile { "Folder", "sub", [] (const TempFolder& t) {
+        BadFile{ "Missing", "gone.wav", [] (const TempFolder& t) { return t.folder.getChildFile ("gone.wav"); }, true },
+        BadFile{ "Folder", "sub",
+                 [] (const TempFolder& t)
+                 {
                      auto sub = t.folder.getChildFile ("sub");
                      sub.createDirectory();
-                     return sub; }, true },
-        BadFile { "EmptyPath", "", [] (const TempFolder&) { return juce::File(); }, true },
-        BadFile { "EmptyFile", "empty.wav", [] (const TempFolder& t) {
+                     return sub;
+                 },
+                 true },
+        BadFile{ "EmptyPath", "", [] (const TempFolder&) { return juce::File(); }, true },
+        BadFile{ "EmptyFile", "empty.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto file = t.folder.getChildFile ("empty.wav");
                      file.create();
-                     return file; }, false },
-        BadFile { "GarbageBytes", "noise.wav", [] (const TempFolder& t) {
+                     return file;
+                 },
+                 false },
+        BadFile{ "GarbageBytes", "noise.wav",
+                 [] (const TempFolder& t)
+                 {
                      juce::MemoryBlock bytes (3000);
                      juce::Random random (5);
                      for (size_t i = 0; i < bytes.getSize(); ++i)
                          bytes[i] = (char) random.nextInt (256);
-                     return t.write ("noise.wav", bytes); }, false },
-        BadFile { "TruncatedWav", "cut.wav", [] (const TempFolder& t) {
+                     return t.write ("noise.wav", bytes);
+                 },
+                 false },
+        BadFile{ "TruncatedWav", "cut.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto bytes = wavBytes (2, 48000, click (2, 4800));
                      bytes.setSize (44 + 1000);
-                     return t.write ("cut.wav", bytes); }, false },
-        BadFile { "ZeroChannels", "none.wav", [] (const TempFolder& t) {
+                     return t.write ("cut.wav", bytes);
+                 },
+                 false },
+        BadFile{ "ZeroChannels", "none.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto bytes = wavBytes (2, 48000, click (2, 4800));
                      patchInt (bytes, 22, 0, 2);
-                     return t.write ("none.wav", bytes); }, false },
-        BadFile { "HugeClaimedLength", "huge.wav", [] (const TempFolder& t) {
+                     return t.write ("none.wav", bytes);
+                 },
+                 false },
+        BadFile{ "HugeClaimedLength", "huge.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto bytes = wavBytes (2, 48000, click (2, 4800));
                      patchInt (bytes, 40, 0x7fffff00, 4);
-                     return t.write ("huge.wav", bytes); }, false },
-        BadFile { "ZeroSampleRate", "rate.wav", [] (const TempFolder& t) {
+                     return t.write ("huge.wav", bytes);
+                 },
+                 false },
+        BadFile{ "ZeroSampleRate", "rate.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto bytes = wavBytes (2, 48000, click (2, 4800));
                      patchInt (bytes, 24, 0, 4);
-                     return t.write ("rate.wav", bytes); }, false },
-        BadFile { "AiffOfNoBits", "bits.aiff", [] (const TempFolder& t) {
-                     return t.write ("bits.aiff", ag::test::forgeAiffHeader (2, 0, 300, 1200, false)); }, false },
-        BadFile { "NoSamples", "short.wav", [] (const TempFolder& t) { return t.write ("short.wav", wavBytes (2, 48000, {})); }, false },
-        BadFile { "NotANumber", "nan.wav", [] (const TempFolder& t) {
+                     return t.write ("rate.wav", bytes);
+                 },
+                 false },
+        BadFile{ "AiffOfNoBits", "bits.aiff",
+                 [] (const TempFolder& t)
+                 { return t.write ("bits.aiff", ag::test::forgeAiffHeader (2, 0, 300, 1200, false)); },
+                 false },
+        BadFile{ "LossyOgg", "room.ogg",
+                 [] (const TempFolder& t)
+                 {
+                     const auto file = t.folder.getChildFile ("room.ogg");
+                     ag::test::writeAudioFile (
+                         file, ag::test::makeAudio (2, 4800, [] (int, int i) { return i < 10 ? 0.5f : 0.0f; }),
+                         48000.0);
+                     return file;
+                 },
+                 false },
+        BadFile{ "NoSamples", "short.wav",
+                 [] (const TempFolder& t) { return t.write ("short.wav", wavBytes (2, 48000, {})); }, false },
+        BadFile{ "NotANumber", "nan.wav",
+                 [] (const TempFolder& t)
+                 {
                      auto samples = click (2, 100);
                      samples[50] = std::numeric_limits<float>::quiet_NaN();
-                     return t.write ("nan.wav", wavBytes (2, 48000, samples, true)); }, false }),
+                     return t.write ("nan.wav", wavBytes (2, 48000, samples, true));
+                 },
+                 false }),
     [] (const auto& info) { return std::string (info.param.name); });

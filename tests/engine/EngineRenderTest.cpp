@@ -176,6 +176,7 @@ TEST (EngineRender, AllSoundOffAndAllNotesOffClearTheRackTailsFromTheirSample)
         { "frequency shifter", "fxM_", { { "shift_on", 1 }, { "shift_mix", 1 } } },
         { "tube distortion", "fxM_", { { "dist_on", 1 }, { "dist_tone", 0 } } },
         { "bitcrusher", "fxM_", { { "dist_on", 1 }, { "dist_mode", 3 }, { "dist_drive", 1 } } },
+        { "rectifier", "fxM_", { { "dist_on", 1 }, { "dist_mode", 4 }, { "dist_drive", 0.6f } } },
         { "eq", "fxM_", { { "eq_on", 1 }, { "eq_low", 18 }, { "eq_mid", 12 }, { "eq_midf", 200 } } },
         { "compressor", "fxM_", { { "comp_on", 1 }, { "comp_mode", 1 }, { "comp_rel", 1000 } } },
         { "utility filters",
@@ -227,6 +228,33 @@ TEST (EngineRender, AllSoundOffAndAllNotesOffClearTheRackTailsFromTheirSample)
             EXPECT_EQ (b.getMagnitude (0, at, silent), 0.0f) << "controller at " << positions[k];
             EXPECT_EQ (b.getMagnitude (1, at, silent), 0.0f) << "controller at " << positions[k];
         }
+    }
+}
+
+// A rack whose distortion rectifies at full mix is silent while nothing plays, before the first
+// note and once a note has died away: the mode's constant never reaches the output.
+TEST (EngineRender, ARectifyingRackIsSilentWhileNothingPlays)
+{
+    for (const char* rack : { "fxM_", "fxA_", "fxB_" })
+    {
+        SCOPED_TRACE (rack);
+        Snapshot s;
+        s.set ("e1_r", 0.1f);
+        if (juce::String (rack) != "fxM_")
+            s.set ("oA_route", 3.0f).set ("oA_bus", juce::String (rack) == "fxA_" ? 1.0f : 2.0f);
+        s.set (juce::String (rack) + "dist_on", 1.0f).set (juce::String (rack) + "dist_mode", 4.0f);
+        s.set (juce::String (rack) + "dist_mix", 1.0f);
+
+        Engine engine;
+        engine.prepare (48000.0, 512);
+        const auto before = renderEvents (engine, s, 24000, {});
+        EXPECT_EQ (before.getMagnitude (0, 0, 24000), 0.0f);
+        EXPECT_EQ (before.getMagnitude (1, 0, 24000), 0.0f);
+
+        const auto played = renderEvents (engine, s, 96000, { { 0, on (48) }, { 12000, off (48) } });
+        EXPECT_GT (played.getMagnitude (0, 0, 12000), 0.1f);
+        EXPECT_LT (played.getMagnitude (0, 72000, 24000), 1.0e-4f);
+        EXPECT_LT (played.getMagnitude (1, 72000, 24000), 1.0e-4f);
     }
 }
 

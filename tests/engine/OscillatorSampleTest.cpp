@@ -3,7 +3,10 @@
 
 #include "VoiceRenderTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 using namespace ag;
 using namespace ag::test;
@@ -272,6 +275,87 @@ TEST (OscillatorSample, SpectralModePlaysALoneSineAtTheKeysPitch)
         const auto b = renderEvents (engine, samplePatch (4), 24000, { { 0, on (note) } });
         EXPECT_NEAR (zeroCrossingFrequency (b, 4800, 19200, 48000.0), 440.0 * std::exp2 ((note - 69) / 12.0), 2.0)
             << note;
+    }
+}
+
+namespace
+{
+// The magnitude of one frequency in b's left channel from `start` on (Hann window).
+double partialLevel (const juce::AudioBuffer<float>& b, int start, int count, double frequency, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (count - 1));
+        const double a = 2.0 * juce::MathConstants<double>::pi * frequency * i / rate;
+        re += w * b.getSample (0, start + i) * std::cos (a);
+        im += w * b.getSample (0, start + i) * std::sin (a);
+    }
+    return std::sqrt (re * re + im * im);
+}
+} // namespace
+
+// A key plays the sample's harmonic series on its own pitch: for a sampled tone whose fundamental
+// holds most of the energy, A4 sounds 440 Hz with the partials above it at their levels, not an
+// octave higher. A sample without its fundamental keeps it missing: its partials land on the
+// key's harmonics 2 and up.
+TEST (OscillatorSample, SpectralModePlaysHarmonicSetsOnTheKeysPitch)
+{
+    struct Case
+    {
+        const char* what;
+        double fundamental;
+        std::vector<std::pair<int, double>> parts; // multiple, level in dB (the loudest at 0)
+    };
+    const Case cases[] = {
+        { "octave at 0 dB", 300.0, { { 1, 0.0 }, { 2, 0.0 } } },
+        { "octave at -6 dB", 300.0, { { 1, 0.0 }, { 2, -6.0 } } },
+        { "octave at -20 dB", 300.0, { { 1, 0.0 }, { 2, -20.0 } } },
+        { "twelfth at -6 dB", 300.0, { { 1, 0.0 }, { 3, -6.0 } } },
+        { "octave and twelfth at -6 dB", 300.0, { { 1, 0.0 }, { 2, -6.0 }, { 3, -6.0 } } },
+        { "octave and twelfth at -20 dB", 440.0, { { 1, 0.0 }, { 2, -20.0 }, { 3, -20.0 } } },
+        { "missing fundamental", 100.0, { { 2, 0.0 }, { 3, -2.0 }, { 4, -4.0 }, { 5, -6.0 } } },
+    };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto slot = makeSlot (48000,
+                              [&] (int, int i)
+                              {
+                                  double v = 0.0;
+                                  for (const auto& [multiple, db] : c.parts)
+                                      v += juce::Decibels::decibelsToGain (db) *
+                                           std::sin (2.0 * juce::MathConstants<double>::pi * c.fundamental * multiple *
+                                                     i / rate);
+                                  return (float) (0.3 * v);
+                              });
+        slot->analyse();
+        ASSERT_NE (slot->spectralTable, nullptr);
+
+        Engine engine;
+        engine.prepare (rate, 512);
+        engine.sampleSlots[0] = slot;
+        const auto b = renderEvents (engine, samplePatch (4), 24000, { { 0, on (69) } });
+
+        // The key's harmonics 1 to 6, against the loudest of them.
+        const int start = 4800, count = 16384;
+        double levels[7]{}, loudest = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            loudest = std::max (loudest, levels[h] = partialLevel (b, start, count, 440.0 * h, rate));
+        ASSERT_GT (loudest, 1.0);
+        for (int h = 1; h <= 6; ++h)
+        {
+            const auto part =
+                std::find_if (c.parts.begin(), c.parts.end(), [h] (const auto& p) { return p.first == h; });
+            const double db = juce::Decibels::gainToDecibels (levels[h] / loudest, -200.0);
+            if (part != c.parts.end())
+                EXPECT_NEAR (db, part->second, 3.0) << "the key's harmonic " << h;
+            else
+                EXPECT_LT (db, -30.0) << "the key's harmonic " << h << " should be silent";
+        }
+        // Nothing sounds an octave below the key.
+        EXPECT_LT (partialLevel (b, start, count, 220.0, rate) / loudest, 0.01);
     }
 }
 

@@ -78,47 +78,148 @@ bool nonDecreasing (const std::vector<float>& v)
 
 INSTANTIATE_TEST_SUITE_P (
     Modes, DistortionShape,
-    ::testing::Values (
-        DistortionCase { "TubeSaturatesMonotonicallyThroughZero", 0, 1.0f,
-                         [] (const auto& in, const auto& out) {
-                             EXPECT_TRUE (nonDecreasing (out));
-                             EXPECT_NEAR (out[20], 0.0f, 1.0e-6f); // x = 0: the bias is taken out again
-                             EXPECT_LT (peak (out, 0, (int) out.size()), 0.95f);
-                             EXPECT_NE (out[40], -out[0]); // the bias makes it asymmetric
-                         } },
-        DistortionCase { "OverdriveIsOddAndNeverPassesPointEight", 1, 0.7f,
-                         [] (const auto& in, const auto& out) {
-                             EXPECT_TRUE (nonDecreasing (out));
-                             for (size_t i = 0; i < out.size(); ++i)
-                                 EXPECT_NEAR (out[i], -out[out.size() - 1 - i], 1.0e-5f);
-                             EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-6f);
-                             EXPECT_GT (out[40], 0.75f);
-                         } },
-        DistortionCase { "WavefoldFoldsBackAtHighDrive", 2, 1.0f,
-                         [] (const auto& in, const auto& out) {
-                             EXPECT_FALSE (nonDecreasing (out));
-                             EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-5f);
-                         } },
-        DistortionCase { "BitcrushAtFullDriveHasEightLevelsAtUnitGain", 3, 1.0f,
-                         [] (const auto& in, const auto& out) {
-                             for (size_t i = 0; i < out.size(); ++i)
-                             {
-                                 EXPECT_NEAR (out[i], std::round (in[i] * 8.0f) / 8.0f, 1.0e-5f) << in[i];
-                             }
-                         } },
-        DistortionCase { "BitcrushAtZeroDriveIsTransparent", 3, 0.0f,
-                         [] (const auto& in, const auto& out) {
-                             for (size_t i = 0; i < out.size(); ++i)
-                                 EXPECT_NEAR (out[i], in[i], 1.0e-4f);
-                         } },
-        DistortionCase { "RectifyIsEvenAndStartsAtMinusPointFour", 4, 0.5f,
-                         [] (const auto& in, const auto& out) {
-                             for (size_t i = 0; i < out.size(); ++i)
-                                 EXPECT_NEAR (out[i], out[out.size() - 1 - i], 1.0e-5f);
-                             EXPECT_NEAR (out[20], 0.8f * (2.0f * softClip (0.0f) - 0.5f), 1.0e-5f);
-                             EXPECT_GT (out[22], out[20]);
-                         } }),
+    ::testing::Values (DistortionCase{ "TubeSaturatesMonotonicallyThroughZero", 0, 1.0f,
+                                       [] (const auto& in, const auto& out)
+                                       {
+                                           EXPECT_TRUE (nonDecreasing (out));
+                                           EXPECT_NEAR (out[20], 0.0f, 1.0e-6f); // x = 0: the bias is taken out again
+                                           EXPECT_LT (peak (out, 0, (int) out.size()), 0.95f);
+                                           EXPECT_NE (out[40], -out[0]); // the bias makes it asymmetric
+                                       } },
+                       DistortionCase{ "OverdriveIsOddAndNeverPassesPointEight", 1, 0.7f,
+                                       [] (const auto& in, const auto& out)
+                                       {
+                                           EXPECT_TRUE (nonDecreasing (out));
+                                           for (size_t i = 0; i < out.size(); ++i)
+                                               EXPECT_NEAR (out[i], -out[out.size() - 1 - i], 1.0e-5f);
+                                           EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-6f);
+                                           EXPECT_GT (out[40], 0.75f);
+                                       } },
+                       DistortionCase{ "WavefoldFoldsBackAtHighDrive", 2, 1.0f,
+                                       [] (const auto& in, const auto& out)
+                                       {
+                                           EXPECT_FALSE (nonDecreasing (out));
+                                           EXPECT_LE (peak (out, 0, (int) out.size()), 0.8f + 1.0e-5f);
+                                       } },
+                       DistortionCase{ "BitcrushAtFullDriveHasEightLevelsAtUnitGain", 3, 1.0f,
+                                       [] (const auto& in, const auto& out)
+                                       {
+                                           for (size_t i = 0; i < out.size(); ++i)
+                                           {
+                                               EXPECT_NEAR (out[i], std::round (in[i] * 8.0f) / 8.0f, 1.0e-5f) << in[i];
+                                           }
+                                       } },
+                       DistortionCase{ "BitcrushAtZeroDriveIsTransparent", 3, 0.0f,
+                                       [] (const auto& in, const auto& out)
+                                       {
+                                           for (size_t i = 0; i < out.size(); ++i)
+                                               EXPECT_NEAR (out[i], in[i], 1.0e-4f);
+                                       } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+RackParams rectifyParams (float drive, float mix = 1.0f)
+{
+    auto p = defaultRackParams();
+    p[slot::distOn] = 1.0f;
+    p[slot::distMode] = 4.0f;
+    p[slot::distDrive] = drive;
+    p[slot::distTone] = 1.0f;
+    p[slot::distMix] = mix;
+    return p;
+}
+
+float largest (const std::vector<float>& v, size_t from = 0)
+{
+    float m = 0.0f;
+    for (size_t i = from; i < v.size(); ++i)
+        m = std::max (m, std::abs (v[i]));
+    return m;
+}
+} // namespace
+
+// Rectifying maps silence to a constant; the mode takes that constant out again, so a rack with it
+// switched on is silent while nothing plays: from the start, after a sound, and after a reset.
+TEST (RackDistortion, RectifyGivesSilenceForSilence)
+{
+    for (const float mix : { 1.0f, 0.5f })
+    {
+        SCOPED_TRACE (mix);
+        const auto p = rectifyParams (0.5f, mix);
+        PreparedRack r;
+
+        Stereo silence (24000);
+        runRack (r.rack, silence, p);
+        EXPECT_EQ (largest (silence.left), 0.0f);
+        EXPECT_EQ (largest (silence.right), 0.0f);
+
+        // A loud sine, then silence: the offset the sound leaves dies away within the settling time.
+        auto played = sine (220.0, rate, 24000, 0.5f);
+        played.left.resize (72000, 0.0f);
+        played.right.resize (72000, 0.0f);
+        runRack (r.rack, played, p);
+        EXPECT_GT (largest (played.left), 0.5f);
+        EXPECT_LT (largest (played.left, 24000 + 24000), 1.0e-4f);
+        EXPECT_LT (largest (played.right, 24000 + 24000), 1.0e-4f);
+
+        // A reset in the middle of the sound (a panic) leaves no offset at all.
+        auto cut = sine (220.0, rate, 12000, 0.5f);
+        runRack (r.rack, cut, p);
+        r.rack.reset();
+        Stereo after (4800);
+        runRack (r.rack, after, p);
+        EXPECT_EQ (largest (after.left), 0.0f);
+        EXPECT_EQ (largest (after.right), 0.0f);
+    }
+}
+
+// Apart from the constant, a sine comes out as before: 2 softClip (|k x|) - 0.5 minus its mean,
+// through the tone low-pass, at 0.8; and rectifying stays even (the sine's negative, the same).
+TEST (RackDistortion, RectifyKeepsTheRectifiedShapeWithoutItsMean)
+{
+    for (const float drive : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (drive);
+        const auto p = rectifyParams (drive);
+        const int n = 48000;
+        const double frequency = 187.5; // 256 samples a period
+        const auto input = sine (frequency, rate, n, 0.5f);
+
+        PreparedRack r;
+        auto output = input;
+        runModule (r.rack, EffectsRack::distortion, output, p);
+
+        PreparedRack mirrored;
+        auto negative = input;
+        for (auto* channel : { &negative.left, &negative.right })
+            for (auto& v : *channel)
+                v = -v;
+        runModule (mirrored.rack, EffectsRack::distortion, negative, p);
+
+        const float k = 40.0f * drive * drive + 1.0f;
+        std::vector<float> shape ((size_t) n);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += shape[(size_t) i] = 2.0f * softClip (std::abs (k * input.left[(size_t) i])) - 0.5f;
+        const float mean = (float) (sum / n); // whole periods
+        const float g = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi * 18000.0f / (float) rate);
+        float tone = 0.0f;
+        double error = 0.0, power = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            tone += (shape[(size_t) i] - mean - tone) * g;
+            if (i < n / 2) // the blocker has settled after half a second
+                continue;
+            const float expected = 0.8f * tone;
+            error += std::pow (output.left[(size_t) i] - expected, 2.0);
+            power += std::pow (expected, 2.0);
+            ASSERT_NEAR (negative.left[(size_t) i], output.left[(size_t) i], 1.0e-6f) << i;
+        }
+        EXPECT_LT (std::sqrt (error / power), 0.02) << "the shape differs from the rectified sine";
+        EXPECT_EQ (output.left, output.right);
+    }
+}
 
 TEST (RackDistortion, BitcrushHoldsForUpToTwentyFiveSamples)
 {

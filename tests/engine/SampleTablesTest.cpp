@@ -11,7 +11,10 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -207,4 +210,54 @@ TEST (SampleTables, SpectralPitchOfLonePartialsAndHarmonicSeries)
         EXPECT_GT (harmonic (*table, frame, 1), 0.9f) << frame;
         EXPECT_LT (harmonic (*table, frame, 3), 0.05f) << frame;
     }
+}
+
+// Sets of partials the pitch rule must read: a fundamental with its octave, its twelfth or both at
+// 0, -6 and -20 dB, at fundamentals low and high in the search. The harmonic product alone lands
+// an octave below a fundamental that holds most of the energy; a set whose fundamental is missing
+// but whose odd multiples of it sound keeps its low pitch.
+struct PartialSet
+{
+    std::string what;
+    double fundamental;                        // the pitch the set must read as
+    std::vector<std::pair<int, double>> parts; // multiple of the fundamental, level in dB
+};
+
+std::vector<PartialSet> harmonicPartialSets()
+{
+    std::vector<PartialSet> sets;
+    for (const double f0 : { 220.0, 300.0, 440.0, 700.0 })
+        for (const double db : { 0.0, -6.0, -20.0 })
+        {
+            const auto label = [&] (const char* parts)
+            { return std::to_string ((int) f0) + " Hz with " + parts + " at " + std::to_string ((int) db) + " dB"; };
+            sets.push_back ({ label ("its octave"), f0, { { 1, 0.0 }, { 2, db } } });
+            sets.push_back ({ label ("its twelfth"), f0, { { 1, 0.0 }, { 3, db } } });
+            sets.push_back ({ label ("octave and twelfth"), f0, { { 1, 0.0 }, { 2, db }, { 3, db } } });
+        }
+    sets.push_back ({ "missing fundamental 100 Hz", 100.0, { { 2, 0.0 }, { 3, -2.0 }, { 4, -4.0 }, { 5, -6.0 } } });
+    sets.push_back ({ "missing fundamental 150 Hz", 150.0, { { 2, 0.0 }, { 3, 0.0 }, { 4, -6.0 } } });
+    return sets;
+}
+
+juce::AudioBuffer<float> partialsAudio (const PartialSet& set, double rate, int samples)
+{
+    return mono (samples,
+                 [&] (int i)
+                 {
+                     double v = 0.0;
+                     for (const auto& [multiple, db] : set.parts)
+                         v += juce::Decibels::decibelsToGain (db) *
+                              std::sin (2.0 * juce::MathConstants<double>::pi * set.fundamental * multiple * i / rate);
+                     return (float) (0.3 * v);
+                 });
+}
+
+TEST (SampleTables, SpectralPitchOfSetsOfPartials)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const auto& set : harmonicPartialSets())
+            EXPECT_NEAR (spectralPitch (mixToMono (partialsAudio (set, rate, (int) rate)), rate), set.fundamental,
+                         rate / 8192.0)
+                << set.what << " at " << rate << " Hz";
 }

@@ -10,11 +10,13 @@
 
 #include "support/AllocationCounter.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace ag
 {
@@ -24,7 +26,7 @@ namespace
 bool waitUntilReady (int index)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    while (! isWavetableReady (index))
+    while (!isWavetableReady (index))
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -35,8 +37,8 @@ bool waitUntilReady (int index)
 
 bool sameSamples (const Wavetable& a, const Wavetable& b)
 {
-    return a.samples.size() == b.samples.size()
-           && std::memcmp (a.samples.data(), b.samples.data(), a.samples.size() * sizeof (float)) == 0;
+    return a.samples.size() == b.samples.size() &&
+           std::memcmp (a.samples.data(), b.samples.data(), a.samples.size() * sizeof (float)) == 0;
 }
 
 int requestedCount()
@@ -169,14 +171,16 @@ TEST_F (WavetableBank, ReferencesTakenOnManyThreadsShareOneBank)
 {
     constexpr int numThreads = 6;
     std::unique_ptr<BankRef> refs[numThreads];
-    Bank* seen[numThreads] {};
+    Bank* seen[numThreads]{};
 
     std::vector<std::thread> threads;
     for (int i = 0; i < numThreads; ++i)
-        threads.emplace_back ([&, i] {
-            refs[i] = std::make_unique<BankRef>();
-            seen[i] = Bank::getInstance();
-        });
+        threads.emplace_back (
+            [&, i]
+            {
+                refs[i] = std::make_unique<BankRef>();
+                seen[i] = Bank::getInstance();
+            });
     for (auto& thread : threads)
         thread.join();
 
@@ -229,34 +233,36 @@ TEST_F (WavetableBank, LookupsFromManyThreadsWhileBuilding)
     constexpr int numThreads = 4;
     constexpr int tablesAsked = 24;
 
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{ 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < numThreads; ++t)
-        threads.emplace_back ([&, t] {
-            std::uint32_t state = 0x9e3779b9u * (std::uint32_t) (t + 1);
-            const Wavetable* lastSeen[tablesAsked] {};
-            for (int i = 0; i < 20000; ++i)
+        threads.emplace_back (
+            [&, t]
             {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const int index = (int) (state % tablesAsked) * 5;
-                const Wavetable* table = getWavetable (index);
-                const int slot = index / 5;
+                std::uint32_t state = 0x9e3779b9u * (std::uint32_t) (t + 1);
+                const Wavetable* lastSeen[tablesAsked]{};
+                for (int i = 0; i < 20000; ++i)
+                {
+                    state ^= state << 13;
+                    state ^= state >> 17;
+                    state ^= state << 5;
+                    const int index = (int) (state % tablesAsked) * 5;
+                    const Wavetable* table = getWavetable (index);
+                    const int slot = index / 5;
 
-                // Table 0 until published, then that one table for good; always complete.
-                const Wavetable* previous = lastSeen[slot];
-                const int frame = (int) (state >> 27);
-                bool ok = table != nullptr;
-                if (ok && previous != nullptr && previous != table0)
-                    ok = table == previous;
-                ok = ok && table->level (31, 7)[2048] == table->level (31, 7)[0]
-                     && table->level (frame, 0)[2048] == table->level (frame, 0)[0];
-                if (! ok)
-                    failures.fetch_add (1);
-                lastSeen[slot] = table;
-            }
-        });
+                    // Table 0 until published, then that one table for good; always complete.
+                    const Wavetable* previous = lastSeen[slot];
+                    const int frame = (int) (state >> 27);
+                    bool ok = table != nullptr;
+                    if (ok && previous != nullptr && previous != table0)
+                        ok = table == previous;
+                    ok = ok && table->level (31, 7)[2048] == table->level (31, 7)[0] &&
+                         table->level (frame, 0)[2048] == table->level (frame, 0)[0];
+                    if (!ok)
+                        failures.fetch_add (1);
+                    lastSeen[slot] = table;
+                }
+            });
     for (auto& thread : threads)
         thread.join();
 
@@ -282,6 +288,77 @@ TEST_F (WavetableBank, LookupsNeverAllocate)
         isWavetableReady (3);
     }
     EXPECT_EQ (scope.count(), 0);
+}
+
+TEST_F (WavetableBank, RequestsAskWithoutALookupAndWithoutAllocating)
+{
+    BankRef ref;
+    {
+        test::AllocationScope scope;
+        requestWavetable (61);
+        requestWavetable (61);
+        requestWavetable (900); // clamped, as a lookup is
+        requestWavetable (0);   // built already: nothing to ask for
+        EXPECT_EQ (scope.count(), 0);
+    }
+    EXPECT_TRUE (Bank::getInstance()->requested[61].load());
+    EXPECT_TRUE (Bank::getInstance()->requested[127].load());
+    EXPECT_FALSE (Bank::getInstance()->requested[0].load());
+    ASSERT_TRUE (waitUntilReady (61));
+    ASSERT_TRUE (waitUntilReady (127));
+    EXPECT_TRUE (sameSamples (*getWavetable (61), *test::buildFactoryTable (61)));
+}
+
+TEST_F (WavetableBank, BuildingNowReturnsWithEveryTableBuilt)
+{
+    BankRef ref;
+    const int indices[] = { 12, 90, 12, -4, 131 };
+    EXPECT_TRUE (buildWavetablesNow (indices, 5, 30000));
+
+    for (int index : { 12, 90, 0, 127 })
+    {
+        ASSERT_TRUE (isWavetableReady (index)) << index;
+        EXPECT_TRUE (sameSamples (*getWavetable (index), *test::buildFactoryTable (index))) << index;
+    }
+    EXPECT_FALSE (isWavetableReady (13));
+}
+
+TEST_F (WavetableBank, ConcurrentBuildersPublishEachTableOnce)
+{
+    // Callers that build now, lookups that ask the bank thread, all for the same tables at once:
+    // each table is built by one of them, so the pointer the first reader saw stays the table,
+    // with samples that are never rewritten under it.
+    BankRef ref;
+    constexpr int builders = 6;
+    const int indices[] = { 20, 21, 22, 23 };
+
+    std::vector<std::thread> threads;
+    std::vector<const Wavetable*> seen ((size_t) builders * 4, nullptr);
+    std::atomic<bool> go{ false };
+    for (int t = 0; t < builders; ++t)
+        threads.emplace_back (
+            [&, t]
+            {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (t % 2 == 0)
+                    for (int index : indices)
+                        getWavetable (index);
+                EXPECT_TRUE (buildWavetablesNow (indices, 4, 30000));
+                for (int k = 0; k < 4; ++k)
+                    seen[(size_t) (t * 4 + k)] = getWavetable (indices[k]);
+            });
+    go.store (true);
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto* table = getWavetable (indices[k]);
+        EXPECT_TRUE (sameSamples (*table, *test::buildFactoryTable (indices[k]))) << indices[k];
+        for (int t = 0; t < builders; ++t)
+            EXPECT_EQ (seen[(size_t) (t * 4 + k)], table) << "table " << indices[k] << " was published again";
+    }
 }
 
 } // namespace

@@ -120,10 +120,12 @@ TEST (Vst3Host, ListsAndChangesTheFactoryPrograms)
     auto instance = loadInstance();
     ASSERT_NE (instance, nullptr);
 
-    ASSERT_EQ (instance->getNumPrograms(), 48);
+    ASSERT_EQ (instance->getNumPrograms(), 50);
     EXPECT_EQ (instance->getProgramName (0), "Warehouse Fog");
     EXPECT_EQ (instance->getProgramName (24), "Chord Gate 128");
     EXPECT_EQ (instance->getProgramName (47), "Bode Swirl");
+    EXPECT_EQ (instance->getProgramName (48), "Init");
+    EXPECT_EQ (instance->getProgramName (49), "Custom");
 
     instance->setCurrentProgram (24);
     pumpMessages (200);
@@ -408,8 +410,8 @@ TEST (Vst3Host, EveryProgramChangeIsOneStepAndPlaysTheNotesHeldAcrossIt)
 
     auto firstInstance = loadInstance();
     ASSERT_NE (firstInstance, nullptr);
-    const int programs = firstInstance->getNumPrograms();
-    ASSERT_EQ (programs, 48);
+    ASSERT_EQ (firstInstance->getNumPrograms(), 50);
+    const int programs = 48; // the factory ones; Init and Custom follow
     firstInstance.reset();
 
     for (int program = 0; program < programs; ++program)

@@ -235,7 +235,7 @@ TEST (FactoryPresetApply, OutOfRangeProgramsChangeNothing)
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (PatchState::of (processor).values, before.values);
     EXPECT_EQ (processor.presetName, "Acid Line");
-    EXPECT_EQ (processor.getCurrentProgram(), 31);
+    EXPECT_EQ (processor.currentProgram.load(), 31);
 }
 
 // Values each recipe writes, as the processor holds them afterwards. Choices and wavetables carry

@@ -143,7 +143,7 @@ TEST (ProcessorPatches, InitPatchIsTheCommonStartWithPositionAt066)
     EXPECT_EQ (processor.presetName, "Init");
     EXPECT_EQ (processor.presetCategory, -1);
     EXPECT_EQ (processor.currentProgram.load(), 9) << "stepping continues from the last factory preset";
-    EXPECT_EQ (processor.getCurrentProgram(), -1) << "the init patch is not program 9";
+    EXPECT_EQ (processor.getCurrentProgram(), 48) << "the init patch is the host's Init, not program 9";
     EXPECT_NEAR (plainValue (processor, "oA_pos"), 0.66f, 1e-6f);
     EXPECT_EQ (plainValue (processor, "l1_shape"), 0.0f);
     EXPECT_EQ (plainValue (processor, "mx2_aux"), 16.0f);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -53,8 +54,8 @@ TEST (AmbergroveProcessor, FreshInstanceAnswersLikeTheInstrument)
     AmbergroveProcessor processor;
 
     EXPECT_EQ (processor.getName(), "Duskmoor");
-    EXPECT_EQ (processor.getNumPrograms(), 48);
-    EXPECT_EQ (processor.getCurrentProgram(), -1) << "the init patch is none of the programs";
+    EXPECT_EQ (processor.getNumPrograms(), 50) << "48 factory programs, Init and Custom";
+    EXPECT_EQ (processor.getCurrentProgram(), 48) << "the init patch is the host's Init";
     EXPECT_EQ (processor.currentProgram.load(), 0) << "stepping starts from the first program";
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 8.0);
     EXPECT_TRUE (processor.acceptsMidi());
@@ -196,10 +197,10 @@ TEST (AmbergroveProcessor, ProgramChangesStayInRange)
     int calls = 0;
     processor.onPresetChanged = [&calls] { ++calls; };
 
-    for (int index : { -1, 48, 1000 })
+    for (int index : { -1, 50, 1000 })
     {
         processor.setCurrentProgram (index);
-        EXPECT_EQ (processor.getCurrentProgram(), -1);
+        EXPECT_EQ (processor.getCurrentProgram(), 48);
         EXPECT_EQ (processor.getProgramName (index), juce::String());
     }
     EXPECT_EQ (calls, 0);
@@ -211,6 +212,19 @@ TEST (AmbergroveProcessor, ProgramChangesStayInRange)
     EXPECT_EQ (processor.presetCategory, 0);
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (processor.getProgramName (47), "Bode Swirl");
+    EXPECT_EQ (processor.getProgramName (48), "Init");
+    EXPECT_EQ (processor.getProgramName (49), "Custom");
+
+    // Custom keeps the patch; Init applies the init patch.
+    processor.setCurrentProgram (49);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (processor.presetName, "Neon Haze");
+    EXPECT_EQ (processor.getCurrentProgram(), 4);
+    processor.setCurrentProgram (48);
+    EXPECT_EQ (calls, 2);
+    EXPECT_EQ (processor.presetName, "Init");
+    EXPECT_EQ (processor.getCurrentProgram(), 48);
+    EXPECT_EQ (processor.currentProgram.load(), 4) << "stepping goes on from the last factory program";
 }
 
 TEST (AmbergroveProcessor, ProgramChangeFromAHostThreadAppliesOnTheMessageThread)
@@ -262,6 +276,31 @@ TEST (AmbergroveProcessor, ProgramChangePostedToAGoneProcessorIsSkipped)
     }
     ag::test::pumpMessages (50); // must not touch the deleted processor
     SUCCEED();
+}
+
+TEST (AmbergroveProcessor, ARestoreFromTheHostThreadReplacesAProgramStillWaiting)
+{
+    AmbergroveProcessor saved;
+    saved.applyFactoryPreset (30);
+    saved.setParameterValue ("f1_cutoff", 4321.0f);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    // The host picks a program, then loads its session, both before the message thread runs.
+    AmbergroveProcessor processor;
+    std::thread (
+        [&]
+        {
+            processor.setCurrentProgram (7);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        })
+        .join();
+    EXPECT_EQ (processor.getCurrentProgram(), 49) << "the restored patch is none of the programs";
+    ag::test::pumpMessages (200);
+
+    EXPECT_EQ (processor.presetName, saved.presetName);
+    EXPECT_FLOAT_EQ (plainValue (processor, "f1_cutoff"), 4321.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 49);
 }
 
 TEST (AmbergroveProcessor, AcceptsMonoAndStereoOutputsOnly)
@@ -428,66 +467,161 @@ TEST (AmbergroveProcessor, HeldNoteTakesASlotThatArrivesAfterIt)
     EXPECT_GT (peakOfBlocks (processor, 8), 1.0e-3f) << "the held notes play the slot once it is there";
 }
 
-TEST (AmbergroveProcessor, AHostThatSkipsTheReportedProgramStillGetsItsChoice)
+namespace
 {
-    // The framework's VST3 wrapper only passes on a program change to a program other than the
-    // one the processor reports.
-    const auto select = [] (AmbergroveProcessor& p, int program)
-    {
-        if (program != p.getCurrentProgram())
-            p.setCurrentProgram (program);
-    };
+// The framework's 7.0.5 VST3 wrapper's program parameter, as it treats the processor: its steps,
+// the value a host reads after set-up or a state load, and a host's choice, which reaches the
+// processor only when it differs from the program the processor reports.
+struct WrapperProgramParameter
+{
+    AmbergroveProcessor& processor;
 
+    int steps() const { return processor.getNumPrograms() - 1; }
+    double hostValue() const { return (double) processor.getCurrentProgram() / (double) steps(); }
+    void choose (int program) const
+    {
+        const double normalised = (double) program / (double) steps();
+        const int chosen = juce::jmin (steps(), (int) (normalised * (steps() + 1)));
+        if (chosen != processor.getCurrentProgram())
+            processor.setCurrentProgram (chosen);
+    }
+};
+
+// The values that tell one patch from another, with the name.
+struct PatchMarks
+{
+    juce::String name;
+    std::vector<float> values;
+
+    static PatchMarks of (AmbergroveProcessor& p)
+    {
+        PatchMarks marks{ p.presetName, {} };
+        for (const char* id : { "e1_a", "e1_r", "f1_cutoff", "oA_table", "oA_pos", "fxM_rev_mix", "m1", "m2" })
+            marks.values.push_back (plainValue (p, id));
+        return marks;
+    }
+    bool operator== (const PatchMarks& other) const { return name == other.name && values == other.values; }
+};
+} // namespace
+
+TEST (AmbergroveProcessor, EveryHostChoiceOfAProgramAppliesIt)
+{
     ScopedHome scoped;
     const auto presetFile = scoped.home.getChildFile ("Mine.agpreset");
+    {
+        AmbergroveProcessor other;
+        other.applyFactoryPreset (30);
+        ASSERT_TRUE (other.savePreset (presetFile));
+    }
 
-    struct Case
+    // What each choice must give: the factory program, or the init patch for Init (48).
+    std::map<int, PatchMarks> expected;
+    for (int program : { 0, 5, 47, 48 })
+    {
+        AmbergroveProcessor reference;
+        if (program < 48)
+            reference.applyFactoryPreset (program);
+        expected[program] = PatchMarks::of (reference);
+    }
+
+    struct Moment
     {
         const char* what;
-        std::function<void (AmbergroveProcessor&)> leaveTheProgram;
+        std::function<void (AmbergroveProcessor&, const WrapperProgramParameter&)> reach;
     };
-    const Case cases[] = {
-        { "a fresh instance", [] (AmbergroveProcessor&) {} },
-        { "the init patch", [] (AmbergroveProcessor& p) { p.initPatch(); } },
-        { "a preset file",
-          [&] (AmbergroveProcessor& p)
+    const auto edit = [] (AmbergroveProcessor& p) { p.setParameterValue ("f1_cutoff", 4321.0f); };
+    const Moment moments[] = {
+        { "a fresh instance", [] (AmbergroveProcessor&, const WrapperProgramParameter&) {} },
+        { "INIT after program 5",
+          [] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
           {
-              AmbergroveProcessor other;
-              other.applyFactoryPreset (30);
-              ASSERT_TRUE (other.savePreset (presetFile));
-              ASSERT_TRUE (p.loadPreset (presetFile));
+              host.choose (5);
+              p.initPatch();
           } },
-        { "a described preset", [] (AmbergroveProcessor& p) { p.makePromptPreset ("huge airy pad"); } },
-        { "a surprise preset", [] (AmbergroveProcessor& p) { p.makeSurprisePreset (0); } },
-        { "a host restore",
-          [] (AmbergroveProcessor& p)
+        { "a preset file",
+          [&] (AmbergroveProcessor& p, const WrapperProgramParameter&) { ASSERT_TRUE (p.loadPreset (presetFile)); } },
+        { "a described preset",
+          [] (AmbergroveProcessor& p, const WrapperProgramParameter&) { p.makePromptPreset ("huge airy pad"); } },
+        { "a surprise preset",
+          [] (AmbergroveProcessor& p, const WrapperProgramParameter&) { p.makeSurprisePreset (0); } },
+        { "a host restore after program 5",
+          [] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
           {
+              host.choose (5);
               AmbergroveProcessor other;
               juce::MemoryBlock state;
               other.getStateInformation (state);
               p.setStateInformation (state.getData(), (int) state.getSize());
           } },
+        { "a knob edit of program 5",
+          [&] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
+          {
+              host.choose (5);
+              edit (p);
+          } },
+        { "a knob edit of the host's Init",
+          [&] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
+          {
+              host.choose (5);
+              host.choose (48);
+              edit (p);
+          } },
+        { "host automation of program 5",
+          [] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
+          {
+              host.choose (5);
+              auto* cutoff = p.parameters.getParameter ("f1_cutoff");
+              std::thread ([cutoff] { cutoff->setValueNotifyingHost (0.2f); }).join();
+          } },
+        { "an undo after program 5",
+          [&] (AmbergroveProcessor& p, const WrapperProgramParameter& host)
+          {
+              p.history.reset();
+              edit (p);
+              p.history.commit();
+              host.choose (5);
+              p.history.undo();
+          } },
     };
 
-    for (const auto& c : cases)
+    for (const auto& moment : moments)
     {
-        AmbergroveProcessor processor;
-        int program = 0;
-        if (std::strcmp (c.what, "a fresh instance") != 0)
+        for (const auto& [program, patch] : expected)
         {
-            program = 5;
-            select (processor, program);
-            ASSERT_EQ (processor.getCurrentProgram(), program) << c.what;
-        }
-        c.leaveTheProgram (processor);
-        EXPECT_EQ (processor.getCurrentProgram(), -1) << c.what;
+            AmbergroveProcessor processor;
+            const WrapperProgramParameter host{ processor };
+            const auto where = juce::String (moment.what) + ", then program " + juce::String (program);
+            EXPECT_GE (host.hostValue(), 0.0) << "default";
+            EXPECT_LE (host.hostValue(), 1.0) << "default";
 
-        select (processor, program);
-        EXPECT_EQ (processor.presetName, processor.getProgramName (program)) << c.what;
-        EXPECT_EQ (processor.getCurrentProgram(), program) << c.what;
-        AmbergroveProcessor reference;
-        reference.applyFactoryPreset (program);
-        for (const char* id : { "e1_a", "e1_r", "f1_cutoff", "oA_table", "fxM_rev_mix" })
-            EXPECT_FLOAT_EQ (plainValue (processor, id), plainValue (reference, id)) << c.what << ", " << id;
+            moment.reach (processor, host);
+            EXPECT_GE (host.hostValue(), 0.0) << where;
+            EXPECT_LE (host.hostValue(), 1.0) << where;
+
+            host.choose (program);
+            EXPECT_TRUE (PatchMarks::of (processor) == expected[program]) << where << ": got " << processor.presetName;
+            EXPECT_EQ (processor.getCurrentProgram(), program) << where;
+        }
     }
+}
+
+TEST (AmbergroveProcessor, OnlyAnUneditedPatchReportsItsProgram)
+{
+    AmbergroveProcessor processor;
+    EXPECT_EQ (processor.getCurrentProgram(), 48) << "the init patch";
+
+    processor.setParameterValue ("oA_pos", 0.1f);
+    EXPECT_EQ (processor.getCurrentProgram(), 49) << "an edited init patch";
+
+    processor.applyFactoryPreset (12);
+    EXPECT_EQ (processor.getCurrentProgram(), 12) << "the program's own writes are no edit";
+    processor.setParameterValue ("key_root", 5.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 12) << "the key belongs to the instance, not the patch";
+    processor.setParameterValue ("m3", 0.9f);
+    EXPECT_EQ (processor.getCurrentProgram(), 49) << "a macro is part of the patch";
+
+    processor.setCurrentProgram (12);
+    EXPECT_EQ (processor.getCurrentProgram(), 12);
+    processor.randomiseMacros();
+    EXPECT_EQ (processor.getCurrentProgram(), 49) << "a macro shuffle";
 }

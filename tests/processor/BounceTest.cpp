@@ -226,6 +226,71 @@ TEST (BounceResult, ASilentPatchReportsItAndWritesNothing)
     EXPECT_TRUE (exportedFiles ("*.wav").isEmpty());
 }
 
+TEST (BounceResult, ATakenNameGetsTheNextNumberAndNeverReplacesTheEarlierFile)
+{
+    clearExports();
+    const auto folder = AmbergroveProcessor::getExportsFolder();
+    const auto wanted = folder.getChildFile ("Init_C3_1bar_153012.wav");
+    constexpr int frames = 64;
+
+    const char* const expectedNames[] = { "Init_C3_1bar_153012.wav", "Init_C3_1bar_153012_2.wav",
+                                          "Init_C3_1bar_153012_3.wav" };
+    juce::Array<juce::File> written;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::vector<float> level ((size_t) frames, 0.25f * (float) (i + 1));
+        const auto result = ag::writeBounceFile (level.data(), level.data(), frames, 48000.0, wanted);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.file, folder.getChildFile (expectedNames[i]));
+        written.add (result.file);
+    }
+
+    // Each file still holds the audio of its own bounce.
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto wav = readWav (written[i]);
+        ASSERT_TRUE (wav.has_value()) << written[i].getFileName();
+        EXPECT_NEAR (wav->audio.getSample (0, frames / 2), 0.25f * (float) (i + 1), 1.0e-4f)
+            << written[i].getFileName();
+    }
+    EXPECT_EQ (exportedFiles ("*").size(), 3); // and no temporary file is left behind
+}
+
+// The name holds the second but not the tail switch: bouncing one note both ways at once must
+// keep two files, each with its own audio, whichever of them is asked for first.
+class BounceNames : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (BounceNames, ANoteBouncedWithAndWithoutTailInOneSecondKeepsBothFiles)
+{
+    const bool tailFirst = GetParam();
+    BounceFixture fixture;
+    fixture.processor.setParameterValue ("e1_r", 0.5f);
+    fixture.processor.setParameterValue ("fxM_rev_on", 0.0f);
+
+    auto plain = std::make_shared<BounceOutcome>();
+    auto tailed = std::make_shared<BounceOutcome>();
+    for (const bool withTail : { tailFirst, !tailFirst })
+        fixture.processor.bounceToWav (60, 1, withTail, recordInto (withTail ? tailed : plain));
+    waitFor (*plain);
+    waitFor (*tailed);
+
+    ASSERT_TRUE (plain->error.isEmpty()) << plain->error;
+    ASSERT_TRUE (tailed->error.isEmpty()) << tailed->error;
+    EXPECT_NE (plain->file, tailed->file);
+    EXPECT_EQ (exportedFiles ("*.wav").size(), 2);
+
+    const auto plainWav = readWav (plain->file);
+    const auto tailedWav = readWav (tailed->file);
+    ASSERT_TRUE (plainWav.has_value() && tailedWav.has_value());
+    EXPECT_EQ (plainWav->audio.getNumSamples(), 96000);
+    EXPECT_GT (tailedWav->audio.getNumSamples(), 96000);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothOrders, BounceNames, ::testing::Bool(),
+                          [] (const auto& info) { return info.param ? "TailFirst" : "TailLast"; });
+
 TEST (BounceResult, AnUnwritableFolderReportsTheFullPath)
 {
     BounceFixture fixture;

@@ -321,3 +321,71 @@ TEST (GroveHistory, MessageLoopCommitsAnEditWithinAFewTicks)
     EXPECT_FALSE (history.pending);
     EXPECT_EQ (history.undoStack.size(), 1u);
 }
+
+TEST (GroveHistory, HostProgramChangesMoveTheBaselineWithTheMessageLoopRunning)
+{
+    // A host picks programs on its own thread; the change is posted to the message thread and
+    // applied there while the history's timer runs, yet it never becomes an undo step.
+    AmbergroveProcessor processor;
+    auto& history = processor.history;
+    history.reset();
+
+    auto* position = processor.parameters.getParameter ("oA_pos");
+    const float before = position->getValue();
+    position->setValueNotifyingHost (0.42f); // the user's own edit
+    ag::test::pumpMessages (600);
+    ASSERT_EQ (history.undoStack.size(), 1u);
+
+    struct Choice
+    {
+        const char* what;
+        int program;
+        const char* name;
+    };
+    const Choice choices[] = { { "a factory program", 7, "Choir Cloud" },
+                               { "another", 24, "Chord Gate 128" },
+                               { "Init", 48, "Init" },
+                               { "Custom, which keeps the patch", 49, "Init" } };
+    for (const auto& c : choices)
+    {
+        std::thread ([&processor, &c] { processor.setCurrentProgram (c.program); }).join();
+        ag::test::pumpMessages (600);
+
+        EXPECT_EQ (processor.presetName, c.name) << c.what;
+        EXPECT_FALSE (history.pending) << c.what;
+        EXPECT_EQ (history.undoStack.size(), 1u) << c.what << ": only the user's edit is a step";
+        EXPECT_EQ (history.current, history.captureSnapshot()) << c.what << ": the baseline moved";
+    }
+
+    // The undo takes back the user's edit, and the redo brings back what was heard.
+    const auto heard = history.captureSnapshot();
+    history.undo();
+    EXPECT_FLOAT_EQ (position->getValue(), before);
+    history.redo();
+    EXPECT_EQ (history.captureSnapshot(), heard);
+}
+
+TEST (GroveHistory, AHostProgramChangeOnTheMessageThreadKeepsAWaitingEditAsItsOwnStep)
+{
+    AmbergroveProcessor processor;
+    auto& history = processor.history;
+    history.reset();
+
+    auto* cutoff = processor.parameters.getParameter ("f1_cutoff");
+    const float before = cutoff->getValue();
+    cutoff->setValueNotifyingHost (0.3f);
+    ASSERT_TRUE (history.pending);
+    processor.setCurrentProgram (3);
+    for (int i = 0; i < 2 * ag::GroveHistory::quietTicksToCommit; ++i)
+        history.timerCallback();
+
+    EXPECT_EQ (history.undoStack.size(), 1u) << "the edit, committed before the program came";
+    EXPECT_EQ (history.current, history.captureSnapshot());
+
+    processor.setCurrentProgram (8);
+    for (int i = 0; i < 2 * ag::GroveHistory::quietTicksToCommit; ++i)
+        history.timerCallback();
+    EXPECT_EQ (history.undoStack.size(), 1u) << "a program change with no edit waiting adds nothing";
+    history.undo();
+    EXPECT_FLOAT_EQ (cutoff->getValue(), before) << "the undo takes back the edit made before the host's change";
+}

@@ -199,8 +199,11 @@ TEST_F (Loading, ImpulseResponsesAreCheckedBeforeTheRackGetsThem)
         { juce::File(), "File not found." },
         { scratch.file ("missing.wav"), "File not found." },
         { scratch.file ("folder.wav"), "File not found." },
-        { scratch.file ("broken.wav"), "Can't read broken.wav (use WAV, AIFF, FLAC, OGG or MP3)." },
-        { fifo, "Can't read pipe.wav (use WAV, AIFF, FLAC, OGG or MP3)." },
+        { scratch.file ("broken.wav"), "Can't read broken.wav (use WAV, AIFF or FLAC)." },
+        { fifo, "Can't read pipe.wav (use WAV, AIFF or FLAC)." },
+        // A lossy file, sound as a sample, is no impulse: its decoder's padding would delay the
+        // reverb.
+        { writeTone (scratch, "room.ogg", 9600, 48000.0), "Can't read room.ogg (use WAV, AIFF or FLAC)." },
     };
     for (const auto& c : failures)
     {

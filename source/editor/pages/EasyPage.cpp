@@ -77,8 +77,8 @@ EasyPage::EasyPage (AmbergroveEditor& e) : Page (e), exportBox (e)
     for (int i = 0; i < ag::presetCategoryNames.size(); ++i)
     {
         const auto& name = ag::presetCategoryNames[i];
-        categoryButtons.add (addSelector (name.toUpperCase(), 101, "Show " + name + " presets.",
-                                          [this, i] { onCategoryClicked (i); }));
+        categoryButtons.add (
+            addSelector (name.toUpperCase(), 101, "Show " + name + " presets.", [this, i] { onCategoryClicked (i); }));
     }
     categoryButtons[0]->setToggleState (true, juce::dontSendNotification);
 
@@ -383,6 +383,10 @@ void EasyPage::resized()
     {
         const auto inner = innerArea (*groovePanel);
         ag::ui::flowLayout (grooveControls, inner, inner.getWidth() / 6 - 4, inner.getHeight() / 2 - 4, 4);
+        // A choice that ends its row may take the room left at the row's end.
+        for (size_t i = 0; i < grooveControls.size(); ++i)
+            if (i + 1 == grooveControls.size() || grooveControls[i + 1]->getY() != grooveControls[i]->getY())
+                ag::ui::widenToShowEveryItem (*grooveControls[i], inner.getRight());
     }
 
     {

@@ -3,9 +3,11 @@
 #include "../../processor/AmbergroveProcessor.h"
 #include "../AmbergroveEditor.h"
 #include "../ImpulseChooser.h"
+#include "../ui/FlowLayout.h"
 #include "../ui/Help.h"
 #include "../ui/Palette.h"
 #include "../ui/Panel.h"
+#include "../ui/Widgets.h"
 
 #include <algorithm>
 
@@ -150,30 +152,48 @@ void FxPage::layOutUnit (int unit)
 
     widgets.front()->setBounds (x + w - 98, y + 1, 86, 20);
 
+    const int cell = (w - 36) / 5;
+    const int left = x + 8;
+
+    // Where each widget falls in its row, before the rows' height is known. A mode choice whose
+    // items are longer than a cell spans two, which can move the unit's last widgets to a
+    // second row.
+    struct Slot
+    {
+        int x, row, width;
+    };
+    std::vector<Slot> slots;
+    int cx = left, row = 0;
+    for (size_t i = 1; i < widgets.size(); ++i)
+    {
+        ag::ui::spanToShowEveryItem (*widgets[i], cell, 4);
+        const int cwi = std::max (ag::ui::spanWidth (*widgets[i], cell, 4), 0);
+        if (cx + cwi > x + w - 7)
+        {
+            cx = left;
+            ++row;
+        }
+        slots.push_back ({ cx, row, cwi });
+        cx += cwi + 4;
+    }
+    const int rows = row + 1;
+
     int usable = std::max (h - 36, 0);
     if (unit == reverbUnit)
     {
         const int bw = std::max (w - 16, 0) / 2;
         const int bh = std::min (usable, 22);
-        loadImpulseButton->setBounds (x + w - 8 - bw, y + h - 8 - bh, bw, bh);
-        usable -= bh;
+        const int bx = x + w - 8 - bw;
+        loadImpulseButton->setBounds (bx, y + h - 8 - bh, bw, bh);
+        // The button needs a band of its own only when the last row reaches across to it.
+        if (cx - 4 > bx || rows == 1)
+            usable -= bh;
     }
 
-    const int n = (int) widgets.size() - 1;
-    const int rows = n < 6 ? 1 : 2;
     const int ch = std::max (std::min ((usable - 4) / rows, 76), 0);
-    const int cell = (w - 36) / 5;
-    const int left = x + 8;
-    int cx = left, cy = y + 28;
     for (size_t i = 1; i < widgets.size(); ++i)
     {
-        const int cwi = std::max (widgets[i]->getProperties().contains ("wide") ? 2 * cell + 4 : cell, 0);
-        if (cx + cwi > x + w - 7)
-        {
-            cx = left;
-            cy += ch + 4;
-        }
-        widgets[i]->setBounds (cx, cy, cwi, ch);
-        cx += cwi + 4;
+        const auto& slot = slots[i - 1];
+        widgets[i]->setBounds (slot.x, y + 28 + slot.row * (ch + 4), slot.width, ch);
     }
 }

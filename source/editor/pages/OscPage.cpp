@@ -6,6 +6,7 @@
 #include "../ui/FlowLayout.h"
 #include "../ui/Palette.h"
 #include "../ui/Panel.h"
+#include "../ui/Widgets.h"
 #include "../views/OscDisplay.h"
 
 namespace
@@ -126,6 +127,12 @@ void OscPage::resized()
         const int cw = juce::jmax ((iw - 20) / 6, 0);
         const auto flow = [&] (std::vector<juce::Component*> widgets, juce::Rectangle<int> band, int cellHeight)
         { ag::ui::flowLayout (widgets, band.withWidth (iw), cw, cellHeight, gap); };
+
+        // The table and slice choices hold longer items than two cells show; the head and the
+        // sample rows have the room to let them span three.
+        for (auto* group : { &col.head, &col.sample })
+            for (auto* w : *group)
+                ag::ui::spanToShowEveryItem (*w, cw, gap);
 
         // The head row keeps its place whether the table choice shows or not.
         flow (col.head, inner, 38);

@@ -172,7 +172,12 @@ void SeqPage::resized()
     auto inner = innerArea (*seqPanel);
     const int stripHeight = juce::jmin (74, inner.getHeight());
     auto strip = inner.removeFromTop (stripHeight);
-    ag::ui::flowLayout (seqControls, strip.removeFromLeft (juce::jmin (440, strip.getWidth())), 84, 74, 4);
+    const auto controlStrip = strip.withWidth (juce::jmin (440, strip.getWidth()));
+    ag::ui::flowLayout (seqControls, controlStrip, 84, 74, 4);
+    // The chain choice ends the row; its longest item takes some of the room the buttons leave
+    // free at the right, and the buttons move over by as much.
+    ag::ui::widenToShowEveryItem (*seqControls.back(), controlStrip.getRight() + 60);
+    strip.removeFromLeft (juce::jmax (controlStrip.getWidth(), seqControls.back()->getRight() - strip.getX()));
     strip.removeFromLeft (10);
 
     const int rowHeight = juce::jmin (34, stripHeight);

@@ -1,7 +1,17 @@
 #include "FlowLayout.h"
 
+#include <algorithm>
+
 namespace ag::ui
 {
+
+int spanWidth (const juce::Component& widget, int cellWidth, int gap)
+{
+    const auto& properties = widget.getProperties();
+    const int cells =
+        std::max ({ 1, properties.contains ("wide") ? 2 : 1, (int) properties.getWithDefault ("cells", 1) });
+    return cells * cellWidth + (cells - 1) * gap;
+}
 
 void flowLayout (std::vector<juce::Component*>& widgets, juce::Rectangle<int> area, int cellWidth, int cellHeight,
                  int gap)
@@ -13,7 +23,7 @@ void flowLayout (std::vector<juce::Component*>& widgets, juce::Rectangle<int> ar
         if (widget == nullptr)
             continue;
 
-        const int w = widget->getProperties().contains ("wide") ? 2 * cellWidth + gap : cellWidth;
+        const int w = spanWidth (*widget, cellWidth, gap);
         if (x + w > area.getRight() + 1)
         {
             y += cellHeight + gap;

@@ -2,6 +2,7 @@
 
 #include "ChromeDrawing.h"
 #include "Palette.h"
+#include "Widgets.h"
 
 #include <algorithm>
 
@@ -35,6 +36,17 @@ OrangeChromeLook::OrangeChromeLook()
     setColour (juce::Slider::textBoxTextColourId, darkText);
     setColour (juce::AlertWindow::backgroundColourId, paper);
     setColour (juce::AlertWindow::textColourId, darkText);
+}
+
+juce::AlertWindow* OrangeChromeLook::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                        const juce::String& button1, const juce::String& button2,
+                                                        const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                        int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+    window->setLookAndFeel (this);
+    return window;
 }
 
 void OrangeChromeLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
@@ -101,6 +113,9 @@ juce::Font OrangeChromeLook::getComboBoxFont (juce::ComboBox&)
 void OrangeChromeLook::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     label.setBounds (4, 0, box.getWidth() - 20, box.getHeight());
+    // Narrower insets than a label's usual 5 on each side: the text still clears the box's
+    // rounded edge and the arrow, and a few more letters of a long item fit.
+    label.setBorderSize ({ 1, 3, 1, 3 });
     label.setFont (getComboBoxFont (box));
 }
 
@@ -135,8 +150,11 @@ void OrangeChromeLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     const float w = (float) std::max (button.getWidth() - 2, 0);
     const float h = (float) std::max (button.getHeight() - 2, 0);
     const float box = std::min (std::min (h, 18.0f), w);
-    const float lx = (box - 12.0f) * 0.5f + 1.0f;
-    const float ly = (h - 12.0f) * 0.5f + 1.0f;
+    // Stacked, the LED sits where a knob's centre would and the text takes a knob caption's line.
+    const bool stacked = (bool) button.getProperties()["stacked"];
+    const float captionHeight = (float) std::min (button.getHeight(), 14);
+    const float lx = stacked ? (float) button.getWidth() * 0.5f - 6.0f : (box - 12.0f) * 0.5f + 1.0f;
+    const float ly = stacked ? ((float) button.getHeight() - captionHeight) * 0.5f - 6.0f : (h - 12.0f) * 0.5f + 1.0f;
     const bool on = button.getToggleState();
 
     if (on)
@@ -155,10 +173,36 @@ void OrangeChromeLook::drawToggleButton (juce::Graphics& g, juce::ToggleButton& 
     g.drawEllipse (lx, ly, 12.0f, 12.0f, 1.2f);
 
     g.setColour (on || highlighted ? palette::darkText : palette::dimText);
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    if (stacked)
+    {
+        g.setFont (captionFont());
+        g.drawFittedText (button.getButtonText(),
+                          juce::Rectangle<float> (0.0f, (float) button.getHeight() - captionHeight,
+                                                  (float) button.getWidth(), captionHeight)
+                              .toNearestInt(),
+                          juce::Justification::centred, 1);
+        return;
+    }
+
+    g.setFont (toggleFont());
     const juce::Rectangle<int> textArea (juce::roundToInt (box + 1.0f) + 4, 1,
                                          std::max (juce::roundToInt (w - box) - 4, 0), juce::roundToInt (h));
     g.drawFittedText (button.getButtonText(), textArea, juce::Justification::centredLeft, 1);
+}
+
+void OrangeChromeLook::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if ((bool) label.getProperties()["message"] && !label.isBeingEdited())
+    {
+        const auto border = getLabelBorderSize (label);
+        const auto area = border.subtractedFrom (label.getLocalBounds());
+        const float textWidth = getLabelFont (label).getStringWidthFloat (label.getText());
+        const float width = std::min ((float) label.getWidth(), textWidth + (float) border.getLeftAndRight());
+        g.setColour (palette::panelTitleStrip);
+        g.fillRoundedRectangle (0.0f, (float) area.getY() + 1.0f, width,
+                                std::max ((float) area.getHeight() - 2.0f, 0.0f), 4.0f);
+    }
+    LookAndFeel_V4::drawLabel (g, label);
 }
 
 } // namespace ag::ui

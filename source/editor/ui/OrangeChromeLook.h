@@ -31,6 +31,18 @@ public:
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
 
+    // An alert is a window of its own, so it would otherwise take the framework's default look
+    // instead of the one that made it; it holds this look weakly, as every component does.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+
+    // A label with the `message` property true (the status line while it shows a message) gets a
+    // dark plate behind its text, as wide as the text: the message's amber then reads on any
+    // band, and stands apart from the resting help text.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrangeChromeLook)
 };

@@ -5,6 +5,7 @@
 #include "Palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ag::ui
 {
@@ -16,6 +17,18 @@ bool spansZero (const ParameterDef& def)
     return def.range.start < 0.0f && def.range.end > 0.0f;
 }
 
+int popupDecimals (const ParameterDef& def, double value)
+{
+    if (def.kind == ParameterKind::Int)
+        return 0;
+    const double span = (double) (def.range.end - def.range.start);
+    const int byRange = span > 50.0 ? 0 : span > 5.0 ? 1 : 2;
+    if (def.range.skew >= 1.0f || def.range.start < 0.0f || value == 0.0 || !std::isfinite (value))
+        return byRange;
+    const int twoSignificant = 1 - (int) std::floor (std::log10 (std::abs (value)));
+    return std::clamp (twoSignificant, byRange, 4);
+}
+
 // Steps shared by the knob and the bar: value pop-up, bipolar mark, binding and reset.
 void prepareSlider (juce::Slider& slider, juce::AudioProcessorValueTreeState& tree, const ParameterDef& def,
                     std::unique_ptr<juce::SliderParameterAttachment>& attachment)
@@ -25,6 +38,11 @@ void prepareSlider (juce::Slider& slider, juce::AudioProcessorValueTreeState& tr
     if (spansZero (def))
         slider.getProperties().set ("bipolar", true);
     attachment = makeSliderAttachment (tree, def, slider);
+    // Replaces what the attachment installs: the parameter's own text, seven decimals for a float.
+    ParameterDef shape;
+    shape.kind = def.kind;
+    shape.range = def.range;
+    slider.textFromValueFunction = [shape] (double value) { return popupText (shape, value); };
     slider.setDoubleClickReturnValue (true, (double) def.defaultValue);
 }
 
@@ -32,7 +50,7 @@ void styleCaption (juce::Label& caption, const juce::String& text, juce::Justifi
 {
     caption.setText (text, juce::dontSendNotification);
     caption.setJustificationType (justification);
-    caption.setFont (juce::Font (10.5f, juce::Font::bold));
+    caption.setFont (captionFont());
     caption.setColour (juce::Label::textColourId, palette::dimText);
     caption.setInterceptsMouseClicks (false, false);
 }
@@ -102,6 +120,26 @@ void fillChoiceItems (juce::ComboBox& box, const ParameterDef& def, const Parame
 }
 } // namespace
 
+juce::String popupText (const ParameterDef& def, double value)
+{
+    const int decimals = popupDecimals (def, value);
+    const double scale = std::pow (10.0, decimals);
+    double rounded = std::round (value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0; // no "-0.00" for a value just below zero
+    return decimals == 0 ? juce::String (juce::roundToInt (rounded)) : juce::String (rounded, decimals);
+}
+
+juce::Font captionFont()
+{
+    return juce::Font (10.5f, juce::Font::bold);
+}
+
+juce::Font toggleFont()
+{
+    return juce::Font (12.0f, juce::Font::bold);
+}
+
 std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& tree,
                                                                        const ParameterDef& def, juce::Slider& slider)
 {
@@ -116,6 +154,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& tree, const ParameterDef& def)
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     prepareSlider (slider, tree, def, attachment);
     styleCaption (caption, def.label, juce::Justification::centred);
+    caption.setBorderSize ({ 1, 0, 1, 0 });
 
     addAndMakeVisible (slider);
     addAndMakeVisible (caption);
@@ -172,6 +211,30 @@ Choice::Choice (juce::AudioProcessorValueTreeState& tree, const ParameterDef& de
     setHelp (box, help);
 }
 
+int Choice::widthForEveryItem()
+{
+    auto& look = box.getLookAndFeel();
+    if (measuredWith == &look)
+        return widthForItems;
+
+    // The look's text room measured on a box of ample width, so a box not laid out yet still
+    // reports the right margin.
+    juce::ComboBox sample;
+    sample.setSize (400, 24);
+    juce::Label probe;
+    look.positionComboBoxText (sample, probe);
+    const int margin = sample.getWidth() - probe.getBorderSize().subtractedFrom (probe.getBounds()).getWidth();
+    const auto font = look.getComboBoxFont (box);
+
+    float widest = 0.0f;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
+        if (it.getItem().subMenu == nullptr)
+            widest = juce::jmax (widest, font.getStringWidthFloat (it.getItem().text));
+    widthForItems = (int) std::ceil (widest) + margin;
+    measuredWith = &look;
+    return widthForItems;
+}
+
 void Choice::resized()
 {
     int top = 0;
@@ -203,8 +266,39 @@ Toggle::Toggle (juce::AudioProcessorValueTreeState& tree, const ParameterDef& de
 
 void Toggle::resized()
 {
-    const int h = std::min (getHeight(), 24);
+    // The look's LED takes 18 and a gap of 4 before the text, and leaves 2 at the right.
+    const float besideRoom = (float) (getWidth() - 24);
+    const bool stacked =
+        getHeight() >= minStackedHeight && toggleFont().getStringWidthFloat (button.getButtonText()) > besideRoom;
+    button.getProperties().set ("stacked", stacked);
+
+    const int h = stacked ? getHeight() : std::min (getHeight(), 24);
     button.setBounds (0, (getHeight() - h) / 2, getWidth(), h);
+}
+
+void spanToShowEveryItem (juce::Component& widget, int cellWidth, int gap)
+{
+    auto* choice = dynamic_cast<Choice*> (&widget);
+    if (choice == nullptr || cellWidth <= 0)
+        return;
+    const int needed = choice->widthForEveryItem();
+    int cells = 1;
+    while (cells < 6 && cells * cellWidth + (cells - 1) * gap < needed)
+        ++cells;
+    if (cells > 1)
+        widget.getProperties().set ("cells", cells);
+    else
+        widget.getProperties().remove ("cells");
+}
+
+void widenToShowEveryItem (juce::Component& widget, int maxRight)
+{
+    auto* choice = dynamic_cast<Choice*> (&widget);
+    if (choice == nullptr)
+        return;
+    const int width = juce::jmin (choice->widthForEveryItem(), maxRight - widget.getX());
+    if (width > widget.getWidth())
+        widget.setSize (width, widget.getHeight());
 }
 
 //==============================================================================

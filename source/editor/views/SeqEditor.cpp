@@ -123,15 +123,29 @@ void SeqEditor::paint (juce::Graphics& g)
         if (pitchLane)
         {
             const float yv = centre - (value / (float) maxPitch) * laneHeight / 2.0f;
-            g.fillRect (x, juce::jmin (yv, centre), b, std::abs (yv - centre) + 1.0f);
+            const juce::Rectangle<float> bar (x, juce::jmin (yv, centre), b, std::abs (yv - centre) + 1.0f);
+            g.fillRect (bar);
             if (c > 14.0f && std::isfinite (value))
             {
-                // The number sits on the dark lane, so it is drawn light to stay readable.
-                g.setColour (palette::paper);
+                // A low pitch's bar reaches down over the number. Each part of the number takes
+                // the colour that reads on what lies behind it: light on the dark lane and on an
+                // off step's mid-steel bar, dark on an on step's light bar.
+                const auto semitones = juce::String ((int) juce::jlimit (-1000.0f, 1000.0f, value));
+                const juce::Rectangle<float> box (x, laneBottom - 13.0f, b, 12.0f);
+                const auto underBar = bar.getIntersection (box).toNearestInt();
                 g.setFont (juce::Font (9.0f, juce::Font::bold));
-                const auto semitones = (int) juce::jlimit (-1000.0f, 1000.0f, value);
-                g.drawText (juce::String (semitones), juce::Rectangle<float> (x, laneBottom - 13.0f, b, 12.0f),
-                            juce::Justification::centred, true);
+                for (const bool overBar : { false, true })
+                {
+                    if (overBar && underBar.isEmpty())
+                        continue;
+                    juce::Graphics::ScopedSaveState keep (g);
+                    if (overBar)
+                        g.reduceClipRegion (underBar);
+                    else
+                        g.excludeClipRegion (underBar);
+                    g.setColour (overBar && on ? palette::ink : palette::paper);
+                    g.drawText (semitones, box, juce::Justification::centred, true);
+                }
             }
         }
         else
