@@ -13,7 +13,8 @@ namespace ag
 
 Engine::Engine()
     : table (&getParameterTable()),
-      voices (std::make_unique<Voice[]> (kNumVoices))
+      voices (std::make_unique<Voice[]> (kNumVoices)),
+      voiceBlocks (std::make_unique<VoiceBlock[]> (kNumVoices))
 {
     simd::chooseLanes();
     for (int i = 0; i < kNumVoices; ++i)
@@ -141,13 +142,20 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
 
             updateGlobalModulation (index, n);
 
-            for (int v = 0; v < kNumVoices; ++v)
+            if (filtersAcrossVoices)
             {
-                auto& voice = voices[v];
-                if (voice.active)
+                renderVoicesAcross (index, n);
+            }
+            else
+            {
+                for (int v = 0; v < kNumVoices; ++v)
                 {
-                    updateVoiceModulation (voice, n);
-                    renderVoice (voice, index, n);
+                    auto& voice = voices[v];
+                    if (voice.active)
+                    {
+                        updateVoiceModulation (voice, n);
+                        renderVoice (voice, index, n);
+                    }
                 }
             }
 

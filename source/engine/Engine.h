@@ -25,6 +25,7 @@
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
+#include "VoiceBlock.h"
 #include "WavetableBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -44,6 +45,7 @@ struct PreparedWarp;
 constexpr int kNumVoices = 16;
 // The longest stretch the engine renders without looking at modulation, events or the players.
 constexpr int maxVoiceBlock = 32;
+static_assert (VoiceBlock::maxSamples == maxVoiceBlock);
 
 // The groove gate's sixteen-step patterns ('x' open, '.' closed), indexed by `gate_pat`.
 inline constexpr std::array<const char*, 8> groovePatterns {
@@ -89,6 +91,10 @@ public:
     // touchedSlots is given it receives the slots written (at most sixteen).
     void applyModMatrix (const float* rawValues, float* out, const float* sourceValues,
                          int* touchedSlots = nullptr, int* numTouched = nullptr) const noexcept;
+
+    // The voices' filters side by side in lanes (the default), or each voice whole before the
+    // next: the reference the lanes are held to. Not to be changed while a render runs.
+    bool filtersAcrossVoices = true;
 
     const PatternData* patternData = nullptr;
     EffectsRack racks[3];
@@ -161,6 +167,15 @@ private:
     void renderVoice (Voice& voice, int startSample, int numSamples) noexcept;
     // Samples offset .. offset + n of a sub-block rampLength long (n at most maxVoiceBlock).
     void renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept;
+    // Every active voice's modulation and sources for one sub-block (n at most maxVoiceBlock),
+    // then filter 1 of all of them side by side, then filter 2, then each voice onto the buses in
+    // voice order: the samples renderVoice gives voice by voice.
+    void renderVoicesAcross (int startSample, int n) noexcept;
+    // The pieces of renderVoiceBlock: everything before the filters into `block`, and after
+    // them the voice's share of the buses from sample start on.
+    void renderVoiceSources (Voice& voice, VoiceBlock& block, int rampLength, int offset, int n) noexcept;
+    void addVoiceToBuses (VoiceBlock& block, int start, int n) noexcept;
+    void finishVoiceIfIdle (Voice& voice) noexcept;
     // Note start of the three oscillators: phases, the slot held, range, region, grains and the
     // attack window (OscillatorSetup.cpp). With onlyOscillator 0..2, that oscillator alone starts
     // again: a held note whose oscillator had no slot takes one that arrives later.
@@ -198,6 +213,7 @@ private:
     double sampleRate = 48000.0;
     int maxBlock = 512;
     std::unique_ptr<Voice[]> voices;
+    std::unique_ptr<VoiceBlock[]> voiceBlocks; // one per voice that can play in a sub-block
     uint64_t voiceCounter = 0;
 
     float raw[kNumParameters] {};

@@ -2,6 +2,7 @@
 #include "Pi.h"
 
 #include "ChoiceTypes.h"
+#include "FilterStageKernels.h"
 #include "ParameterSnapshot.h"
 #include "SoftClip.h"
 
@@ -112,6 +113,12 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
         reset();
         type = t;
     }
+
+    // An off filter passes its input untouched and none of what follows is read until it is on
+    // again; then this very call works all of it out afresh, since nothing below carries over
+    // from one sub-block to the next (the stages' states stay as they are either way).
+    if (! enabled)
+        return;
 
     const float level = params[filterLevel];
     const float angle = (std::clamp (params[filterPan], -1.0f, 1.0f) + 1.0f) * piF / 4.0f;
@@ -424,6 +431,20 @@ void drivePass (const float* in, float* out, int n, float pre, float post) noexc
         out[i] = softClip (pre * in[i]) / post;
 }
 
+// v + (y - v) mix, then the pan gains, in place over n samples; returns what `output` takes: the
+// last sample's (L + R) / 2 before the gains.
+inline float mixPass (float* l, float* r, const float* yl, const float* yr, int n, float mix, float gainL,
+                      float gainR) noexcept
+{
+    const float lastL = l[n - 1] + (yl[n - 1] - l[n - 1]) * mix;
+    const float lastR = r[n - 1] + (yr[n - 1] - r[n - 1]) * mix;
+    for (int i = 0; i < n; ++i)
+        l[i] = (l[i] + (yl[i] - l[i]) * mix) * gainL;
+    for (int i = 0; i < n; ++i)
+        r[i] = (r[i] + (yr[i] - r[i]) * mix) * gainR;
+    return (lastL + lastR) * 0.5f;
+}
+
 // v -> d (the optional drive) -> y (the type's stage) -> v + (y - v) mix -> pan gains, with
 // `output` the last sample's (L + R) / 2 before the gains. Only the stage carries state from one
 // sample to the next, and its chain of latencies sets the pace; so the drive and the mix are
@@ -443,7 +464,6 @@ AG_NO_STRAIGHT_LINE_VECTORISING void runBlock (VoiceFilter& f, float* left, floa
     constexpr int chunk = 32;
     Stage stage (f);
     const float pre = f.drivePre, post = f.drivePost, mix = f.mix, gainL = f.gainL, gainR = f.gainR;
-    float lastL = 0.0f, lastR = 0.0f;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -465,15 +485,9 @@ AG_NO_STRAIGHT_LINE_VECTORISING void runBlock (VoiceFilter& f, float* left, floa
         for (int i = 0; i < n; ++i)
             stage.tick (inL[i], inR[i], yl[i], yr[i]);
 
-        lastL = l[n - 1] + (yl[n - 1] - l[n - 1]) * mix;
-        lastR = r[n - 1] + (yr[n - 1] - r[n - 1]) * mix;
-        for (int i = 0; i < n; ++i)
-            l[i] = (l[i] + (yl[i] - l[i]) * mix) * gainL;
-        for (int i = 0; i < n; ++i)
-            r[i] = (r[i] + (yr[i] - r[i]) * mix) * gainR;
+        f.output = mixPass (l, r, yl, yr, n, mix, gainL, gainR);
     }
 
-    f.output = (lastL + lastR) * 0.5f;
     stage.store (f);
 }
 
@@ -533,6 +547,30 @@ void VoiceFilter::processBlock (float* left, float* right, int numSamples) noexc
         runType<true> (*this, left, right, numSamples);
     else
         runType<false> (*this, left, right, numSamples);
+}
+
+int VoiceFilter::laneKind() const noexcept
+{
+    using namespace filterlanes;
+    if (! enabled || bypass)
+        return -1;
+    switch (type)
+    {
+        case filterLow12: return low12;
+        case filterLow24: return low24;
+        case filterHigh12: return high12;
+        case filterHigh24: return high24;
+        case filterBand: return band;
+        case filterNotch: return notch;
+        case filterPeak: return peak;
+        case filterDjSweep: return combAmount > 0.5f ? djHigh : djLow;
+        case filterVintageLadder: return vintageLadder;
+        case filterAcidDiode: return acidDiode;
+        case filterScreamer: return screamer;
+        case filterWarmSvf: return warmSvf;
+        case filterFormantVowel: return formant;
+        default: return -1;
+    }
 }
 
 void VoiceFilter::reset() noexcept

@@ -106,6 +106,11 @@ struct VoiceFilter
     // type runs a loop of its own with its states in locals: the cheaper way through a sub-block.
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
+    // The stage this filter runs in this sub-block as a filterlanes::Kind, for running the
+    // filters of many voices side by side (VoiceFilterLanes.h); -1 when processBlock has to run
+    // it itself (off, the DJ sweep's dead zone, the combs).
+    int laneKind() const noexcept;
+
     // Zeroes every state; coefficients, type and settings stay.
     void reset() noexcept;
 

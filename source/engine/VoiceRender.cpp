@@ -11,6 +11,7 @@
 #include "Noise.h"
 #include "OscillatorMath.h"
 #include "SubOscillator.h"
+#include "VoiceFilterLanes.h"
 #include "Warp.h"
 
 #include <algorithm>
@@ -237,31 +238,14 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
     for (int done = 0; done < numSamples; done += maxVoiceBlock)
         renderVoiceBlock (voice, startSample, numSamples, done, std::min (maxVoiceBlock, numSamples - done));
 
-    if (voice.envelopes[0].isIdle())
-    {
-        voice.held = false;
-        voice.active = false;
-    }
+    finishVoiceIfIdle (voice);
 }
 
 namespace
 {
-// A sub-block's sums of one voice: the two filter inputs and the direct share of each bus.
-struct MixBlock
-{
-    float l1[maxVoiceBlock], r1[maxVoiceBlock], l2[maxVoiceBlock], r2[maxVoiceBlock];
-    float busL[3][maxVoiceBlock], busR[3][maxVoiceBlock];
-
-    void clear (int n) noexcept
-    {
-        for (float* x : { l1, r1, l2, r2, busL[0], busR[0], busL[1], busR[1], busL[2], busR[2] })
-            std::fill_n (x, n, 0.0f);
-    }
-};
-
 // Adds one source, already scaled, to what its route feeds: one filter, both, or (any route that
 // reaches no filter) straight to its bus.
-inline void routeBlock (MixBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
+inline void routeBlock (VoiceBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
 {
     const auto add = [n] (float* dest, const float* src) {
         for (int s = 0; s < n; ++s)
@@ -290,6 +274,110 @@ inline bool readsOtherSources (int mode, int type) noexcept
 } // namespace
 
 void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, int offset, int n) noexcept
+{
+    VoiceBlock& block = voiceBlocks[0];
+    renderVoiceSources (voice, block, rampLength, offset, n);
+    voice.filters[0].processBlock (block.l1, block.r1, n);
+    if (block.series)
+        block.sumSeriesInput (n);
+    voice.filters[1].processBlock (block.filter2Left(), block.filter2Right(), n);
+    addVoiceToBuses (block, startSample + offset, n);
+}
+
+void Engine::renderVoicesAcross (int startSample, int n) noexcept
+{
+    Voice* playing[kNumVoices];
+    int count = 0;
+    for (int v = 0; v < kNumVoices; ++v)
+    {
+        auto& voice = voices[v];
+        if (voice.active)
+        {
+            updateVoiceModulation (voice, n);
+            renderVoiceSources (voice, voiceBlocks[count], n, 0, n);
+            playing[count++] = &voice;
+        }
+    }
+    if (count == 0)
+        return;
+
+    // Filter 1 of every voice, then filter 2 (which in series hears filter 1).
+    VoiceFilter* filters[kNumVoices];
+    float* lefts[kNumVoices];
+    float* rights[kNumVoices];
+    for (int j = 0; j < count; ++j)
+    {
+        filters[j] = &playing[j]->filters[0];
+        lefts[j] = voiceBlocks[j].l1;
+        rights[j] = voiceBlocks[j].r1;
+    }
+    processFiltersAcrossVoices (filters, lefts, rights, count, n);
+
+    for (int j = 0; j < count; ++j)
+    {
+        auto& block = voiceBlocks[j];
+        if (block.series)
+            block.sumSeriesInput (n);
+        filters[j] = &playing[j]->filters[1];
+        lefts[j] = block.filter2Left();
+        rights[j] = block.filter2Right();
+    }
+    processFiltersAcrossVoices (filters, lefts, rights, count, n);
+
+    for (int j = 0; j < count; ++j)
+    {
+        addVoiceToBuses (voiceBlocks[j], startSample, n);
+        finishVoiceIfIdle (*playing[j]);
+    }
+}
+
+void Engine::finishVoiceIfIdle (Voice& voice) noexcept
+{
+    if (voice.envelopes[0].isIdle())
+    {
+        voice.held = false;
+        voice.active = false;
+    }
+}
+
+// The filters' outputs to their buses, then every bus this voice reaches onto the engine's, under
+// the amplitude envelope.
+void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
+{
+    if (mix.series)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            mix.busL[mix.filter2Bus][s] += mix.seriesL[s];
+            mix.busR[mix.filter2Bus][s] += mix.seriesR[s];
+        }
+    }
+    else
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            mix.busL[mix.filter1Bus][s] += mix.l1[s];
+            mix.busR[mix.filter1Bus][s] += mix.r1[s];
+            mix.busL[mix.filter2Bus][s] += mix.l2[s];
+            mix.busR[mix.filter2Bus][s] += mix.r2[s];
+        }
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        if (! mix.reaches[b])
+            continue;
+        float* outL = buses[2 * b].data() + start;
+        float* outR = buses[2 * b + 1].data() + start;
+        for (int s = 0; s < n; ++s)
+        {
+            outL[s] += mix.busL[b][s] * mix.amp[s];
+            outR[s] += mix.busR[b][s] * mix.amp[s];
+        }
+    }
+}
+
+void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, int offset, int n) noexcept
 {
     using namespace slot;
     const float* params = voice.params;
@@ -338,17 +426,16 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     const int noiseTo = (int) noise[slot::noiseRoute];
     const int noiseToBus = std::clamp ((int) noise[slot::noiseBus], 0, 2);
 
-    const bool series = params[filterRouting] > 0.5f;
-    auto& filter1 = voice.filters[0];
-    auto& filter2 = voice.filters[1];
-    const int filter1Bus = std::clamp ((int) params[filterBase (0) + filterBus], 0, 2);
-    const int filter2Bus = std::clamp ((int) params[filterBase (1) + filterBus], 0, 2);
+    mix.series = params[filterRouting] > 0.5f;
+    mix.filter1Bus = std::clamp ((int) params[filterBase (0) + filterBus], 0, 2);
+    mix.filter2Bus = std::clamp ((int) params[filterBase (1) + filterBus], 0, 2);
 
     // The buses this voice can reach in this sub-block; the others are left alone.
-    bool reaches[3] = { false, false, false };
-    reaches[filter2Bus] = true;
-    if (! series)
-        reaches[filter1Bus] = true;
+    bool* reaches = mix.reaches;
+    reaches[0] = reaches[1] = reaches[2] = false;
+    reaches[mix.filter2Bus] = true;
+    if (! mix.series)
+        reaches[mix.filter1Bus] = true;
     for (int k = 0; k < 3; ++k)
         if (voice.oscillators[k].sounding && ! reachesAFilter (prepared[k].route))
             reaches[prepared[k].bus] = true;
@@ -357,7 +444,7 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
     if (noiseSounds && ! reachesAFilter (noiseTo))
         reaches[noiseToBus] = true;
 
-    float amp[maxVoiceBlock];
+    float* amp = mix.amp;
     voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n);
     for (int s = 0; s < n; ++s)
         amp[s] *= velocityGain;
@@ -404,7 +491,6 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
         }
     }
 
-    MixBlock mix;
     mix.clear (n);
     float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
     for (int k = 0; k < 3; ++k)
@@ -442,47 +528,6 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
             scaledR[s] = noiseOut[s] * voice.noiseGainR;
         }
         routeBlock (mix, scaledL, scaledR, noiseTo, noiseToBus, n);
-    }
-
-    filter1.processBlock (mix.l1, mix.r1, n);
-    if (series)
-    {
-        float l[maxVoiceBlock], r[maxVoiceBlock];
-        for (int s = 0; s < n; ++s)
-        {
-            l[s] = mix.l2[s] + mix.l1[s];
-            r[s] = mix.r2[s] + mix.r1[s];
-        }
-        filter2.processBlock (l, r, n);
-        for (int s = 0; s < n; ++s)
-        {
-            mix.busL[filter2Bus][s] += l[s];
-            mix.busR[filter2Bus][s] += r[s];
-        }
-    }
-    else
-    {
-        filter2.processBlock (mix.l2, mix.r2, n);
-        for (int s = 0; s < n; ++s)
-        {
-            mix.busL[filter1Bus][s] += mix.l1[s];
-            mix.busR[filter1Bus][s] += mix.r1[s];
-            mix.busL[filter2Bus][s] += mix.l2[s];
-            mix.busR[filter2Bus][s] += mix.r2[s];
-        }
-    }
-
-    for (int b = 0; b < 3; ++b)
-    {
-        if (! reaches[b])
-            continue;
-        float* outL = buses[2 * b].data() + startSample + offset;
-        float* outR = buses[2 * b + 1].data() + startSample + offset;
-        for (int s = 0; s < n; ++s)
-        {
-            outL[s] += mix.busL[b][s] * amp[s];
-            outR[s] += mix.busR[b][s] * amp[s];
-        }
     }
 }
 

@@ -295,6 +295,58 @@ TEST (VoiceFilter, TypeChangeAndNonFiniteStatesStartFromSilence)
     EXPECT_TRUE (std::isfinite (l) && std::isfinite (r));
 }
 
+// A filter that is off works nothing out; switched on again it must play what a filter plays that
+// worked everything out all along. Each row plays one type, is switched off (changing to another
+// type or staying), then comes back on at other settings.
+TEST (VoiceFilter, SwitchedBackOnItPlaysAsIfItHadBeenSetUpThroughout)
+{
+    using namespace ag::slot;
+    struct Row
+    {
+        int before, whileOff, after;
+    };
+    std::vector<Row> rows;
+    for (int t = 0; t < ag::filterTypeCount; ++t)
+    {
+        rows.push_back ({ t, t, t });
+        rows.push_back ({ t, (t + 5) % ag::filterTypeCount, (t + 5) % ag::filterTypeCount });
+        rows.push_back ({ t, (t + 3) % ag::filterTypeCount, t });
+    }
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    for (const auto& row : rows)
+    {
+        auto skipping = std::make_unique<ag::VoiceFilter>();
+        auto throughout = std::make_unique<ag::VoiceFilter>();
+        const auto play = [&] (const FilterParams& p, float pitch, bool on)
+        {
+            const auto setting = FilterParams (p).with (filterOn, on ? 1.0f : 0.0f);
+            skipping->setup (setting.data(), pitch, 0.3f, rate);
+            // What the filter was given before it skipped the work of an off filter.
+            if (!on)
+                throughout->setup (FilterParams (p).data(), pitch, 0.3f, rate);
+            throughout->setup (setting.data(), pitch, 0.3f, rate);
+            std::array<float, 32> l{}, r{}, l2{}, r2{};
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = l2[i] = unit (random), r[i] = r2[i] = unit (random);
+            skipping->processBlock (l.data(), r.data(), 32);
+            throughout->processBlock (l2.data(), r2.data(), 32);
+            return std::memcmp (l.data(), l2.data(), sizeof (l)) == 0 &&
+                   std::memcmp (r.data(), r2.data(), sizeof (r)) == 0 && skipping->output == throughout->output;
+        };
+        const std::string where =
+            std::to_string (row.before) + " -> " + std::to_string (row.whileOff) + " -> " + std::to_string (row.after);
+        ASSERT_TRUE (play (FilterParams (row.before, 800.0f, 0.8f).with (filterDrive, 0.4f), 60.0f, true)) << where;
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE (play (FilterParams (row.whileOff, 200.0f + 3000.0f * (float) b, 0.3f).with (filterPan, -0.5f),
+                               48.0f, false))
+                << where;
+        for (int b = 0; b < 4; ++b)
+            ASSERT_TRUE (play (FilterParams (row.after, 5000.0f, 0.6f).with (filterMix, 0.7f), 72.0f, true))
+                << where << ", block " << b << " after";
+    }
+}
+
 TEST (VoiceFilter, EveryTypeStaysFiniteAndBoundedUnderExtremeSettings)
 {
     std::mt19937 random (1234);
