@@ -12,6 +12,7 @@
 #include "OscillatorMath.h"
 #include "SubOscillator.h"
 #include "Warp.h"
+#include "WavetableKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,76 +108,22 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     osc.lastOutput = (l + r) * 0.5f;
 }
 
-// The wavetable and spectral modes, one unison copy at a time: each copy's phase, warps and table
-// reads run as plain loops over the samples, and the copies are summed in order. in holds what
-// the warps read, one value per sample.
+// The wavetable and spectral modes: the unison copies (WavetableKernels.cpp), then the spectral
+// mode's attack. in holds what the warps read, one value per sample.
 void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
                                    const WarpSources& in, float* left, float* right, int numSamples) noexcept
 {
     const int n = numSamples;
-    std::fill_n (left, n, 0.0f);
-    std::fill_n (right, n, 0.0f);
-
-    if (const float* a = osc.frameA; a != nullptr)
+    // One sample at a time is the reference's work: no lanes to fill.
+    if (osc.frameA == nullptr)
     {
-        const float* b = osc.frameB;
-        const float t = osc.morph;
-        // One spare element: the paired bend rounds an odd count up into it.
-        double ph[maxVoiceBlock + 1];
-        float v[maxVoiceBlock + 1];
-        int idx[maxVoiceBlock];
-        float frac[maxVoiceBlock];
-        ph[n] = 0.0;
-        v[n] = 0.0f;
-
-        for (int j = 0; j < osc.unisonCount; ++j)
-        {
-            // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
-            // 1, so one subtraction wraps exactly.
-            double p = osc.phases[j];
-            const double inc = osc.increments[j];
-            for (int s = 0; s < n; ++s)
-            {
-                const double q = p + inc;
-                p = q >= 1.0 ? q - 1.0 : q;
-                ph[s] = p;
-            }
-            osc.phases[j] = p;
-
-            w1.phaseRun (ph, n, in);
-            w2.phaseRun (ph, n, in);
-
-            for (int s = 0; s < n; ++s)
-            {
-                const double x = ph[s] * Wavetable::frameSize;
-                const int i = std::clamp ((int) x, 0, Wavetable::frameSize - 1);
-                idx[s] = i;
-                frac[s] = (float) (x - i);
-            }
-            for (int s = 0; s < n; ++s)
-            {
-                const int i = idx[s];
-                v[s] = a[i] + (a[i + 1] - a[i]) * frac[s];
-            }
-            if (t > 0.0f)
-            {
-                for (int s = 0; s < n; ++s)
-                {
-                    const int i = idx[s];
-                    v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
-                }
-            }
-            w1.amplitudeRun (v, n, in);
-            w2.amplitudeRun (v, n, in);
-
-            const float gl = osc.unisonGainL[j], gr = osc.unisonGainR[j];
-            for (int s = 0; s < n; ++s)
-            {
-                left[s] += v[s] * gl;
-                right[s] += v[s] * gr;
-            }
-        }
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
     }
+    else if (n > 1)
+        wide::renderUnisonCopies (osc, w1, w2, in, left, right, n);
+    else
+        wide::renderUnisonCopiesScalar (osc, w1, w2, in, left, right, n);
 
     if (osc.transientGain > 0.0f)
     {
