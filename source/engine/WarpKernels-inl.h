@@ -117,10 +117,11 @@ HWY_INLINE VD powUnitOf (VD p, double e)
     return hn::IfThenElseZero (valid, result);
 }
 
-// oscmath::sinTurnsFast.
-HWY_INLINE VF sinTurnsFastOf (VF turns)
+// oscmath::sinTurnsFast, on floats of any width.
+template <class F>
+HWY_INLINE hn::Vec<F> sinTurnsFastOf (F f, hn::Vec<F> turns)
 {
-    const WarpF f;
+    using VF = hn::Vec<F>;
     const auto c = [f] (float v) { return hn::Set (f, v); };
     const VF magic = c (12582912.0f);
     const VF r = hn::Sub (turns, hn::Sub (hn::Add (turns, magic), magic));
@@ -137,18 +138,20 @@ HWY_INLINE VF sinTurnsFastOf (VF turns)
 }
 
 // std::round: half away from zero; x - trunc (x) is exact, and the sign of a zero is kept.
-HWY_INLINE VF roundedOf (VF x)
+template <class F>
+HWY_INLINE hn::Vec<F> roundedOf (F f, hn::Vec<F> x)
 {
-    const WarpF f;
+    using VF = hn::Vec<F>;
     const VF t = hn::Trunc (x);
     const auto up = hn::Ge (hn::Abs (hn::Sub (x, t)), hn::Set (f, 0.5f));
     return hn::IfThenElse (up, hn::Add (t, hn::CopySign (hn::Set (f, 1.0f), x)), t);
 }
 
 // std::clamp (x, lo, hi).
-HWY_INLINE VF clampedOf (VF x, float lo, float hi)
+template <class F>
+HWY_INLINE hn::Vec<F> clampedOf (F f, hn::Vec<F> x, float lo, float hi)
 {
-    const WarpF f;
+    using VF = hn::Vec<F>;
     const VF l = hn::Set (f, lo), h = hn::Set (f, hi);
     return hn::IfThenElse (hn::Lt (x, l), l, hn::IfThenElse (hn::Lt (h, x), h, x));
 }
@@ -228,10 +231,11 @@ HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, 
     }
 }
 
-// An amplitude warp over v[0 .. n), n a whole number of lanes.
-HWY_INLINE void amplitudeWarpLanes (const PreparedWarp& w, float* HWY_RESTRICT v, int n, const WarpSources& in)
+// An amplitude warp over v[0 .. n) on floats of any width, n a whole number of lanes.
+template <class F>
+HWY_INLINE void amplitudeWarpLanes (F f, const PreparedWarp& w, float* HWY_RESTRICT v, int n, const WarpSources& in)
 {
-    const WarpF f;
+    using VF = hn::Vec<F>;
     const int N = (int) hn::Lanes (f);
     const auto each = [&] (auto&& op)
     {
@@ -260,15 +264,17 @@ HWY_INLINE void amplitudeWarpLanes (const PreparedWarp& w, float* HWY_RESTRICT v
             each (
                 [&] (VF y, int)
                 {
-                    const VF x = clampedOf (hn::Mul (c (c1), y), -4.5f, 4.5f);
+                    const VF x = clampedOf (f, hn::Mul (c (c1), y), -4.5f, 4.5f);
                     const VF x2 = hn::Mul (x, x);
                     const VF clipped =
                         hn::Div (hn::Mul (x, hn::Add (x2, c (27.0f))), hn::Add (hn::Mul (c (9.0f), x2), c (27.0f)));
                     return hn::Mul (clipped, c (c2));
                 });
             break;
-        case warpWavefold: each ([&] (VF y, int) { return sinTurnsFastOf (hn::Mul (c (c1), y)); }); break;
-        case warpBitcrush: each ([&] (VF y, int) { return hn::Mul (roundedOf (hn::Mul (c (c1), y)), c (c2)); }); break;
+        case warpWavefold: each ([&] (VF y, int) { return sinTurnsFastOf (f, hn::Mul (c (c1), y)); }); break;
+        case warpBitcrush:
+            each ([&] (VF y, int) { return hn::Mul (roundedOf (f, hn::Mul (c (c1), y)), c (c2)); });
+            break;
         case warpRectify:
             each (
                 [&] (VF y, int) {

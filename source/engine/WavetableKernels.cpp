@@ -40,12 +40,12 @@ void phaseWarpRun (const PreparedWarp& w, double* phases, int n, const WarpSourc
 
 void amplitudeWarpRun (const PreparedWarp& w, float* values, int n, const WarpSources& in)
 {
-    const WarpF f;
+    const hn::ScalableTag<float> f;
     const int N = (int) hn::Lanes (f);
     HWY_ALIGN float run[paddedBlock];
     std::copy_n (values, n, run);
     std::fill (run + n, run + paddedBlock, 0.0f);
-    amplitudeWarpLanes (w, run, (n + N - 1) / N * N, in);
+    amplitudeWarpLanes (f, w, run, (n + N - 1) / N * N, in);
     std::copy_n (run, n, values);
 }
 
@@ -54,9 +54,12 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
 {
     const WarpD d;
     const WarpF f;
+    // The stages on floats alone run at full width, twice the lanes of doubles.
+    const hn::ScalableTag<float> wide;
     const hn::Rebind<int64_t, WarpD> di64;
     const int N = (int) hn::Lanes (d);
-    const int padded = (n + N - 1) / N * N;
+    const int wideN = (int) hn::Lanes (wide);
+    const int padded = (n + wideN - 1) / wideN * wideN;
     const int count = osc.unisonCount;
     const float* a = osc.frameA;
     const float* b = osc.frameB;
@@ -123,15 +126,15 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
                 hn::Store (value, f, v + s);
             }
 
-            amplitudeWarpLanes (w1, v, padded, in);
-            amplitudeWarpLanes (w2, v, padded, in);
+            amplitudeWarpLanes (wide, w1, v, padded, in);
+            amplitudeWarpLanes (wide, w2, v, padded, in);
 
-            const VF gl = hn::Set (f, osc.unisonGainL[j]), gr = hn::Set (f, osc.unisonGainR[j]);
-            for (int s = 0; s < padded; s += N)
+            const auto gl = hn::Set (wide, osc.unisonGainL[j]), gr = hn::Set (wide, osc.unisonGainR[j]);
+            for (int s = 0; s < padded; s += wideN)
             {
-                const VF x = hn::Load (f, v + s);
-                hn::Store (hn::Add (hn::Load (f, sumL + s), hn::Mul (x, gl)), f, sumL + s);
-                hn::Store (hn::Add (hn::Load (f, sumR + s), hn::Mul (x, gr)), f, sumR + s);
+                const auto x = hn::Load (wide, v + s);
+                hn::Store (hn::Add (hn::Load (wide, sumL + s), hn::Mul (x, gl)), wide, sumL + s);
+                hn::Store (hn::Add (hn::Load (wide, sumR + s), hn::Mul (x, gr)), wide, sumR + s);
             }
         }
     }
