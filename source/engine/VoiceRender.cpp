@@ -114,7 +114,6 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
                                    const WarpSources& in, float* left, float* right, int numSamples) noexcept
 {
     const int n = numSamples;
-    // One sample at a time is the reference's work: no lanes to fill.
     if (osc.frameA == nullptr)
     {
         std::fill_n (left, n, 0.0f);
@@ -122,7 +121,7 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
     }
     else if (n > 1)
         wide::renderUnisonCopies (osc, w1, w2, in, left, right, n);
-    else
+    else // one sample at a time, which would fill no lanes
         wide::renderUnisonCopiesScalar (osc, w1, w2, in, left, right, n);
 
     if (osc.transientGain > 0.0f)
