@@ -38,7 +38,8 @@ struct WarpSources
 // Each warp once, as a small kernel: operator() warps one value, block() a run of them. A
 // kernel holds only the constants it needs, so the loop in block() is plain arithmetic the
 // compiler can keep in registers or vectorise; the one-value and the block forms of a slot run
-// the same operations in the same order, and so give the same bits.
+// the same operations in the same order, and so give the same bits. The unison copies run the
+// lane forms of WarpKernels-inl.h, which take the same steps again; these are their reference.
 namespace warpkernel
 {
 // The block form of a kernel that has no faster one of its own: the kernel on every element.
