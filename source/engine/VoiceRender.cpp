@@ -400,8 +400,9 @@ void Engine::renderVoiceBlock (Voice& voice, int startSample, int rampLength, in
                 }
                 continue;
             }
-            for (int s = 0; s < n; ++s)
-                given[k][1 + s] = (oscL[k][s] + oscR[k][s]) * 0.5f;
+            if (((reads[0] | reads[1] | reads[2]) & (1 << k)) != 0)
+                for (int s = 0; s < n; ++s)
+                    given[k][1 + s] = (oscL[k][s] + oscR[k][s]) * 0.5f;
         }
     }
 
