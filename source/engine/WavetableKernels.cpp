@@ -2,8 +2,9 @@
 // copy's phase is a recurrence from sample to sample, so the phases advance across copies: one
 // lane per copy, a sub-block of samples, into a tile of [sample][copy]. Everything after the
 // phase is independent from sample to sample, so each copy then runs across samples: its phases
-// gathered from the tile, both phase warps, the table reads and morph, both amplitude warps, and
-// its share added to the sums, copy after copy in the scalar order. Every step is the scalar
+// read out of the tile, both phase warps, the table positions, the table reads and morph (one by
+// one: a gather costs more than it saves on some processors), both amplitude warps, and its
+// share added to the sums, copy after copy in the scalar order. Every step is the scalar
 // step on every lane, so the result is the scalar form's to the bit.
 
 #undef HWY_TARGET_INCLUDE
@@ -56,7 +57,6 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     const WarpF f;
     // The stages on floats alone run at full width, twice the lanes of doubles.
     const hn::ScalableTag<float> wide;
-    const hn::Rebind<int64_t, WarpD> di64;
     const int N = (int) hn::Lanes (d);
     const int wideN = (int) hn::Lanes (wide);
     const int padded = (n + wideN - 1) / wideN * wideN;
@@ -76,10 +76,8 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     HWY_ALIGN float v[paddedBlock];
     HWY_ALIGN float sumL[paddedBlock]{};
     HWY_ALIGN float sumR[paddedBlock]{};
-    HWY_ALIGN int64_t across[8];
-    for (int lane = 0; lane < N; ++lane)
-        across[lane] = lane * N;
-    const auto acrossTile = hn::Load (di64, across);
+    HWY_ALIGN int32_t idx[paddedBlock];
+    HWY_ALIGN float frac[paddedBlock];
 
     const VD one = hn::Set (d, 1.0);
     for (int first = 0; first < count; first += N)
@@ -99,8 +97,9 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
 
         for (int j = first; j < std::min (first + N, count); ++j)
         {
-            for (int s = 0; s < padded; s += N)
-                hn::Store (hn::GatherIndex (d, tile + s * N + (j - first), acrossTile), d, ph + s);
+            // Plain loads: a gather costs more than it saves on some processors.
+            for (int s = 0; s < padded; ++s)
+                ph[s] = tile[s * N + (j - first)];
 
             phaseWarpLanes (w1, ph, padded, in);
             phaseWarpLanes (w2, ph, padded, in);
@@ -114,17 +113,21 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
                     hn::And (hn::Ge (x, hn::Set (d, -2147483648.0)), hn::Lt (x, hn::Set (d, 2147483648.0)));
                 const auto whole = hn::DemoteTo (di, hn::IfThenElse (fits, x, hn::Set (d, -2147483648.0)));
                 const auto i = hn::Min (hn::Max (whole, hn::Zero (di)), hn::Set (di, Wavetable::frameSize - 1));
-                const VF frac = hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i)));
-                const VF a0 = hn::GatherIndex (f, a, i);
-                VF value = hn::Add (a0, hn::Mul (hn::Sub (hn::GatherIndex (f, a + 1, i), a0), frac));
-                if (t > 0.0f)
-                {
-                    const VF b0 = hn::GatherIndex (f, b, i);
-                    const VF other = hn::Add (b0, hn::Mul (hn::Sub (hn::GatherIndex (f, b + 1, i), b0), frac));
-                    value = hn::Add (value, hn::Mul (hn::Sub (other, value), hn::Set (f, t)));
-                }
-                hn::Store (value, f, v + s);
+                hn::Store (i, di, idx + s);
+                hn::Store (hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i))), f, frac + s);
             }
+            // The table reads one by one, as the reference does them.
+            for (int s = 0; s < padded; ++s)
+            {
+                const int i = idx[s];
+                v[s] = a[i] + (a[i + 1] - a[i]) * frac[s];
+            }
+            if (t > 0.0f)
+                for (int s = 0; s < padded; ++s)
+                {
+                    const int i = idx[s];
+                    v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
+                }
 
             amplitudeWarpLanes (wide, w1, v, padded, in);
             amplitudeWarpLanes (wide, w2, v, padded, in);
