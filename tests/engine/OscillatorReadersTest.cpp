@@ -101,6 +101,9 @@ TEST (OscillatorReaders, RenderedInOrderMatchSampleBySample)
             auto s = plainOscillatorPatch();
             for (const auto& [id, value] : three)
                 s.set (id, value);
+            // Every oscillator on the one table the test waits for: a table still being built
+            // would let the two renders read different frames.
+            s.set ("oA_table", 0.0f).set ("oB_table", 0.0f).set ("oC_table", 0.0f);
             s.set ("oA_pos", 0.4f).set ("oA_smooth", 1.0f).set ("oA_width", 0.8f);
             for (const auto& [id, value] : c.settings)
                 s.set (id, value);
