@@ -41,6 +41,7 @@ namespace ag
 
 struct ParameterTable;
 struct PreparedWarp;
+struct WarpSources;
 
 constexpr int kNumVoices = 16;
 // The longest stretch the engine renders without looking at modulation, events or the players.
@@ -101,6 +102,9 @@ public:
     std::atomic<float> lfoDisplay[10] {};
     std::atomic<int> sequencerStep { -1 };
     std::shared_ptr<SampleSlot> sampleSlots[3];
+    // Renders the oscillators sample by sample, each reading the others' last values, as the
+    // reference for their rendering a sub-block at a time (the same samples, for the tests).
+    bool sampleBySampleSources = false;
 
 private:
     // The matrix's routes as the raw values set them up: which source, aux and curve each slot
@@ -181,15 +185,15 @@ private:
     // again: a held note whose oscillator had no slot takes one that arrives later.
     void startVoiceSources (Voice& voice, bool wasActive, int onlyOscillator = -1) noexcept;
     // One output sample of oscillator osc, with its warps prepared for the sub-block.
+    // outs are the values of oscillators A, B and C its warps read, noise the noise's.
     void renderOscillatorSample (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
-                                 float& left, float& right) noexcept;
-    // A wavetable or spectral oscillator for numSamples samples (at most maxVoiceBlock); more
-    // than one only when neither warp reads another source.
+                                 const float* outs, float noise, float& left, float& right) noexcept;
+    // A wavetable or spectral oscillator for numSamples samples (at most maxVoiceBlock), its warps
+    // reading in's values sample by sample.
     static void renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
-                                      const float* outs, float noise, float* left, float* right,
-                                      int numSamples) noexcept;
-    void renderGranularBlock (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2, float* left,
-                              float* right, int numSamples) noexcept;
+                                      const WarpSources& in, float* left, float* right, int numSamples) noexcept;
+    void renderGranularBlock (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
+                              const WarpSources& in, float* left, float* right, int numSamples) noexcept;
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).
     void advanceArpAndSequencer (int offset) noexcept;

@@ -13,6 +13,7 @@
 #include "SubOscillator.h"
 #include "VoiceFilterLanes.h"
 #include "Warp.h"
+#include "WavetableKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +23,6 @@ namespace ag
 
 namespace
 {
-// What the warps read when they read no other source.
-constexpr float noOutputs[3] {};
-
 struct PreparedOscillator
 {
     PreparedWarp warp1, warp2;
@@ -34,18 +32,16 @@ struct PreparedOscillator
 } // namespace
 
 void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp& w1, const PreparedWarp& w2,
-                                     float& left, float& right) noexcept
+                                     const float* outs, float noise, float& left, float& right) noexcept
 {
     auto& osc = voice.oscillators[index];
-    const float outs[3] = { voice.oscillators[0].lastOutput, voice.oscillators[1].lastOutput,
-                            voice.oscillators[2].lastOutput };
-    const float noise = voice.noiseValue;
     const float* p = voice.params + slot::oscBase (index);
     float l = 0.0f, r = 0.0f;
 
     if (osc.mode == oscWavetable || osc.mode == oscSpectral)
     {
-        renderWavetableBlock (osc, w1, w2, outs, noise, &left, &right, 1);
+        const WarpSources in { { outs, outs + 1, outs + 2 }, &noise };
+        renderWavetableBlock (osc, w1, w2, in, &left, &right, 1);
         return;
     }
     if (osc.frames >= 2 && (osc.mode != oscMultisample || osc.region != nullptr))
@@ -113,76 +109,21 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     osc.lastOutput = (l + r) * 0.5f;
 }
 
-// The wavetable and spectral modes, one unison copy at a time: each copy's phase, warps and table
-// reads run as plain loops over the samples, and the copies are summed in order. outs and noise
-// are what the warps read; over more than one sample they must be warps that read neither.
+// The wavetable and spectral modes: the unison copies (WavetableKernels.cpp), then the spectral
+// mode's attack. in holds what the warps read, one value per sample.
 void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2,
-                                   const float* outs, float noise, float* left, float* right, int numSamples) noexcept
+                                   const WarpSources& in, float* left, float* right, int numSamples) noexcept
 {
     const int n = numSamples;
-    std::fill_n (left, n, 0.0f);
-    std::fill_n (right, n, 0.0f);
-
-    if (const float* a = osc.frameA; a != nullptr)
+    if (osc.frameA == nullptr)
     {
-        const float* b = osc.frameB;
-        const float t = osc.morph;
-        // One spare element: the paired bend rounds an odd count up into it.
-        double ph[maxVoiceBlock + 1];
-        float v[maxVoiceBlock + 1];
-        int idx[maxVoiceBlock];
-        float frac[maxVoiceBlock];
-        ph[n] = 0.0;
-        v[n] = 0.0f;
-
-        for (int j = 0; j < osc.unisonCount; ++j)
-        {
-            // Increments stay below 0.5 (a faster copy is silenced in the setup) and phases below
-            // 1, so one subtraction wraps exactly.
-            double p = osc.phases[j];
-            const double inc = osc.increments[j];
-            for (int s = 0; s < n; ++s)
-            {
-                const double q = p + inc;
-                p = q >= 1.0 ? q - 1.0 : q;
-                ph[s] = p;
-            }
-            osc.phases[j] = p;
-
-            w1.phaseBlock (ph, n, outs, noise);
-            w2.phaseBlock (ph, n, outs, noise);
-
-            for (int s = 0; s < n; ++s)
-            {
-                const double x = ph[s] * Wavetable::frameSize;
-                const int i = std::clamp ((int) x, 0, Wavetable::frameSize - 1);
-                idx[s] = i;
-                frac[s] = (float) (x - i);
-            }
-            for (int s = 0; s < n; ++s)
-            {
-                const int i = idx[s];
-                v[s] = a[i] + (a[i + 1] - a[i]) * frac[s];
-            }
-            if (t > 0.0f)
-            {
-                for (int s = 0; s < n; ++s)
-                {
-                    const int i = idx[s];
-                    v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
-                }
-            }
-            w1.amplitudeBlock (v, n, outs);
-            w2.amplitudeBlock (v, n, outs);
-
-            const float gl = osc.unisonGainL[j], gr = osc.unisonGainR[j];
-            for (int s = 0; s < n; ++s)
-            {
-                left[s] += v[s] * gl;
-                right[s] += v[s] * gr;
-            }
-        }
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
     }
+    else if (n > 1)
+        wide::renderUnisonCopies (osc, w1, w2, in, left, right, n);
+    else // one sample at a time, which would fill no lanes
+        wide::renderUnisonCopiesScalar (osc, w1, w2, in, left, right, n);
 
     if (osc.transientGain > 0.0f)
     {
@@ -204,9 +145,9 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
 }
 
 // The granular mode for a whole sub-block, as renderOscillatorSample would render it sample by
-// sample, when neither warp reads another source.
+// sample; in holds what a ring warp reads, one value per sample.
 void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w1, const PreparedWarp& w2,
-                                  float* left, float* right, int numSamples) noexcept
+                                  const WarpSources& in, float* left, float* right, int numSamples) noexcept
 {
     auto& osc = voice.oscillators[index];
     const float* p = voice.params + slot::oscBase (index);
@@ -220,8 +161,9 @@ void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w
         float l = left[s] * osc.grainNormalise, r = right[s] * osc.grainNormalise;
         if (warped)
         {
-            l = w2.amplitude (w1.amplitude (l, noOutputs), noOutputs);
-            r = w2.amplitude (w1.amplitude (r, noOutputs), noOutputs);
+            const float outs[3] = { in.oscillators[0][s], in.oscillators[1][s], in.oscillators[2][s] };
+            l = w2.amplitude (w1.amplitude (l, outs), outs);
+            r = w2.amplitude (w1.amplitude (r, outs), outs);
         }
         if (! std::isfinite (l) || ! std::isfinite (r))
             l = r = 0.0f;
@@ -263,13 +205,38 @@ inline void routeBlock (VoiceBlock& mix, const float* left, const float* right, 
     }
 }
 
-// A warp that reads another oscillator's or the noise's sample of this very moment ties the
-// oscillators together sample by sample. Grains take no phase warp, so only ring modulation
-// ties a granular oscillator to the others.
-inline bool readsOtherSources (int mode, int type) noexcept
+// The oscillator a warp reads, as a bit (A 1, B 2, C 4), or 0. Grains take no phase warp, so a
+// granular oscillator reads another only through ring modulation.
+inline int oscillatorRead (int mode, int type) noexcept
 {
-    const bool ring = type >= warpRingA && type <= warpRingC;
-    return mode == oscGranular ? ring : ring || (type >= warpFmA && type <= warpFmNoise);
+    if (type >= warpRingA && type <= warpRingC)
+        return 1 << (type - warpRingA);
+    if (mode != oscGranular && type >= warpFmA && type <= warpFmC)
+        return 1 << (type - warpFmA);
+    return 0;
+}
+
+// A reader sees an earlier oscillator's value of the same sample and its own and later ones'
+// of the sample before, so an oscillator rendered over the whole sub-block after every other one
+// it reads sees what it would sample by sample. Fills order with such an order (a reader of itself
+// needs none: it goes sample by sample alone); false when the readers close a ring, which only
+// sample by sample can follow.
+inline bool orderOfReaders (const int* reads, int* order) noexcept
+{
+    int placed = 0;
+    for (int count = 0; count < 3;)
+    {
+        const int before = count;
+        for (int k = 0; k < 3; ++k)
+            if ((placed & (1 << k)) == 0 && (reads[k] & ~(1 << k) & ~placed) == 0)
+            {
+                order[count++] = k;
+                placed |= 1 << k;
+            }
+        if (count == before)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -389,7 +356,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
 
     PreparedOscillator prepared[3];
     bool fmFromNoise = false;
-    bool coupled = false;
+    int reads[3] = { 0, 0, 0 };
     for (int k = 0; k < 3; ++k)
     {
         auto& osc = voice.oscillators[k];
@@ -404,9 +371,14 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         po.gainStepR = (osc.gainR - osc.prevGainR) * invCount;
         if (osc.sounding && (osc.warp1 == warpFmNoise || osc.warp2 == warpFmNoise))
             fmFromNoise = true;
-        if (osc.sounding && (readsOtherSources (osc.mode, po.warp1.type) || readsOtherSources (osc.mode, po.warp2.type)))
-            coupled = true;
+        if (osc.sounding)
+            reads[k] = oscillatorRead (osc.mode, po.warp1.type) | oscillatorRead (osc.mode, po.warp2.type);
     }
+    const int soundingMask = (voice.oscillators[0].sounding ? 1 : 0) | (voice.oscillators[1].sounding ? 2 : 0) |
+                             (voice.oscillators[2].sounding ? 4 : 0);
+    // A silent oscillator's values are known without rendering it.
+    for (int& r : reads)
+        r &= soundingMask;
 
     const float* sub = params + slot::subBase;
     const bool subSounds = sub[slot::subOn] > 0.5f;
@@ -458,7 +430,8 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
 
     // Each sounding oscillator's output for the whole sub-block, before its pan gains.
     float oscL[3][maxVoiceBlock], oscR[3][maxVoiceBlock];
-    if (coupled)
+    int order[3];
+    if (sampleBySampleSources || ! orderOfReaders (reads, order))
     {
         for (int s = 0; s < n; ++s)
         {
@@ -467,27 +440,56 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
             for (int k = 0; k < 3; ++k)
             {
                 auto& osc = voice.oscillators[k];
+                const float outs[3] = { voice.oscillators[0].lastOutput, voice.oscillators[1].lastOutput,
+                                        voice.oscillators[2].lastOutput };
                 if (! osc.sounding)
                     osc.lastOutput = 0.0f;
                 else
-                    renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k][s], oscR[k][s]);
+                    renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, outs, voice.noiseValue,
+                                            oscL[k][s], oscR[k][s]);
             }
         }
     }
     else
     {
+        // What each oscillator gave: [0] before the sub-block, [1 + s] after sample s (0 for a
+        // silent one).
+        float given[3][maxVoiceBlock + 1] {};
         for (int k = 0; k < 3; ++k)
+            given[k][0] = voice.oscillators[k].lastOutput;
+        static constexpr float silence[maxVoiceBlock] {};
+        const float* noiseIn = noiseRuns ? noiseOut : silence;
+
+        for (const int k : order)
         {
             auto& osc = voice.oscillators[k];
+            const auto& w1 = prepared[k].warp1;
+            const auto& w2 = prepared[k].warp2;
             if (! osc.sounding)
+            {
                 osc.lastOutput = 0.0f;
-            else if (osc.mode == oscWavetable || osc.mode == oscSpectral)
-                renderWavetableBlock (osc, prepared[k].warp1, prepared[k].warp2, noOutputs, 0.0f, oscL[k], oscR[k], n);
-            else if (osc.mode == oscGranular && osc.frames >= 2)
-                renderGranularBlock (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k], oscR[k], n);
+                continue;
+            }
+            const WarpSources in { { given[0] + (k > 0 ? 1 : 0), given[1] + (k > 1 ? 1 : 0), given[2] }, noiseIn };
+            if ((reads[k] & (1 << k)) == 0 && (osc.mode == oscWavetable || osc.mode == oscSpectral))
+                renderWavetableBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
+            else if ((reads[k] & (1 << k)) == 0 && osc.mode == oscGranular && osc.frames >= 2)
+                renderGranularBlock (voice, k, w1, w2, in, oscL[k], oscR[k], n);
             else
+            {
+                // The sample modes, and a reader of itself, which needs its own value of the
+                // sample before.
                 for (int s = 0; s < n; ++s)
-                    renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, oscL[k][s], oscR[k][s]);
+                {
+                    const float outs[3] = { in.oscillators[0][s], in.oscillators[1][s], in.oscillators[2][s] };
+                    renderOscillatorSample (voice, k, w1, w2, outs, noiseIn[s], oscL[k][s], oscR[k][s]);
+                    given[k][1 + s] = osc.lastOutput;
+                }
+                continue;
+            }
+            if (((reads[0] | reads[1] | reads[2]) & (1 << k)) != 0)
+                for (int s = 0; s < n; ++s)
+                    given[k][1 + s] = (oscL[k][s] + oscR[k][s]) * 0.5f;
         }
     }
 

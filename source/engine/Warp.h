@@ -27,10 +27,19 @@ enum WarpType : int
 inline bool isPhaseWarp (int type) noexcept { return type >= warpSync && type <= warpFmNoise; }
 inline bool isAmplitudeWarp (int type) noexcept { return type >= warpRingA && type <= warpRectify; }
 
+// What the warps that read another source see over a run of samples, one value per sample: the
+// outputs of oscillators A, B and C in the order the reader's place gives them, and the noise.
+struct WarpSources
+{
+    const float* oscillators[3];
+    const float* noise;
+};
+
 // Each warp once, as a small kernel: operator() warps one value, block() a run of them. A
 // kernel holds only the constants it needs, so the loop in block() is plain arithmetic the
 // compiler can keep in registers or vectorise; the one-value and the block forms of a slot run
-// the same operations in the same order, and so give the same bits.
+// the same operations in the same order, and so give the same bits. The unison copies run the
+// lane forms of WarpKernels-inl.h, which take the same steps again; these are their reference.
 namespace warpkernel
 {
 // The block form of a kernel that has no faster one of its own: the kernel on every element.
@@ -270,6 +279,44 @@ struct PreparedWarp
     {
         if (isAmplitudeWarp (type))
             withAmplitudeKernel (outs, [v, n] (const auto& kernel) { kernel.block (v, n); });
+    }
+
+    // The source a reading warp reads, or nullptr for the others.
+    const float* sourceIn (const WarpSources& in) const noexcept
+    {
+        if (type >= warpFmA && type <= warpFmC)
+            return in.oscillators[type - warpFmA];
+        if (type == warpFmNoise)
+            return in.noise;
+        if (type >= warpRingA && type <= warpRingC)
+            return in.oscillators[type - warpRingA];
+        return nullptr;
+    }
+
+    // The block forms over n samples of one unison copy, a reading warp taking its source's value
+    // of each sample; the same steps as phase () and amplitude () sample by sample.
+    void phaseRun (double* ph, int n, const WarpSources& in) const noexcept
+    {
+        if (type >= warpFmA && type <= warpFmNoise)
+        {
+            const float* x = sourceIn (in);
+            for (int s = 0; s < n; ++s)
+                ph[s] = warpkernel::Shift { c1 * x[s] + 4.0 }(ph[s]);
+        }
+        else if (isPhaseWarp (type))
+            withPhaseKernel (nullptr, 0.0f, [ph, n] (const auto& kernel) { kernel.block (ph, n); });
+    }
+
+    void amplitudeRun (float* v, int n, const WarpSources& in) const noexcept
+    {
+        if (type >= warpRingA && type <= warpRingC)
+        {
+            const float* x = sourceIn (in);
+            for (int s = 0; s < n; ++s)
+                v[s] = warpkernel::Gain { 1.0f + (1.5f * x[s] - 1.0f) * amount }(v[s]);
+        }
+        else if (isAmplitudeWarp (type))
+            withAmplitudeKernel (nullptr, [v, n] (const auto& kernel) { kernel.block (v, n); });
     }
 };
 

@@ -127,9 +127,9 @@ TEST (VoiceRender, EveryModeIsDeterministic)
     }
 }
 
-// An oscillator whose warps read no other source renders a sub-block at a time; one that does
-// (ring modulation here, at amount 0, which changes no sample) renders sample by sample with the
-// others. Both ways must give the same samples.
+// An oscillator renders a sub-block at a time; the reference renders every oscillator sample by
+// sample, here with a ring modulation at amount 0 on top, which changes no sample. Both ways must
+// give the same samples.
 TEST (VoiceRender, BlockAndSampleBySampleRenderingAgree)
 {
     const struct Case
@@ -158,6 +158,7 @@ TEST (VoiceRender, BlockAndSampleBySampleRenderingAgree)
             s.set ("f1_on", 1.0f).set ("f1_type", (float) ag::filterVintageLadder).set ("f1_cutoff", 900.0f);
             Engine engine;
             engine.prepare (48000.0, 512);
+            engine.sampleBySampleSources = tied == 1;
             getWavetable (0);
             for (int i = 0; i < 1000 && ! isWavetableReady (0); ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));

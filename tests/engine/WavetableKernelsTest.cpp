@@ -1,0 +1,193 @@
+// The warps and the unison copies on every lane width this machine runs, against their scalar
+// forms, to the bit.
+
+#include "engine/WavetableKernels.h"
+#include "engine/Engine.h"
+#include "engine/Wavetable.h"
+
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace ag;
+
+namespace
+{
+// Equal bits, or both NaN (whose payload no code reads).
+template <typename T>
+bool sameValue (T a, T b)
+{
+    return (std::isnan (a) && std::isnan (b)) || std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Runs check once per lane width the build has and this processor supports.
+template <typename Check>
+void onEveryTarget (Check&& check)
+{
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets())
+    {
+        hwy::SetSupportedTargetsForTest (target);
+        SCOPED_TRACE (hwy::TargetName (target));
+        check();
+    }
+    hwy::SetSupportedTargetsForTest (0);
+}
+
+// What the reading warps read: each source maxVoiceBlock values over -1 .. 1, with the edges.
+struct Sources
+{
+    float values[4][maxVoiceBlock];
+    WarpSources in;
+
+    explicit Sources (std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+        const float edges[] = { 0.0f, -0.0f, 1.0f, -1.0f, 1.0e-30f, -0.6666667f };
+        for (int k = 0; k < 4; ++k)
+            for (int s = 0; s < maxVoiceBlock; ++s)
+                values[k][s] = s < 6 ? edges[(s + k) % 6] : any (random);
+        in = WarpSources{ { values[0], values[1], values[2] }, values[3] };
+    }
+};
+
+constexpr float amounts[] = { 0.0f, 0.13f, 0.37f, 0.5f, 0.81f, 1.0f };
+} // namespace
+
+TEST (WarpLanes, EveryPhaseWarpGivesTheScalarBits)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const double edges[] = { 0.0,         4.9e-324, 1.0e-300, 2.0e-300,
+                             0.25,        0.5,      0.75,     std::nextafter (1.0, 0.0),
+                             1.0,         0.05,     0.01,     0.5 - 0.49 * 0.37,
+                             1.0 / 256.0, 1.5,      2.0e-17 };
+    onEveryTarget (
+        [&]
+        {
+            for (int type = 0; type < warpCount; ++type)
+                for (const float amount : amounts)
+                    for (const int n : { maxVoiceBlock, 29, 2 })
+                    {
+                        PreparedWarp w;
+                        w.prepare (type, amount);
+                        const Sources sources (random);
+                        double scalar[maxVoiceBlock], lanes[maxVoiceBlock];
+                        for (int s = 0; s < n; ++s)
+                            scalar[s] = lanes[s] = s < (int) std::size (edges) ? edges[s] : unit (random);
+                        w.phaseRun (scalar, n, sources.in);
+                        wide::phaseWarp (w, lanes, n, sources.in);
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_TRUE (sameValue (lanes[s], scalar[s]))
+                                << "type " << type << " amount " << amount << " value " << s << ": " << lanes[s]
+                                << " against " << scalar[s];
+                    }
+        });
+}
+
+TEST (WarpLanes, EveryAmplitudeWarpGivesTheScalarBits)
+{
+    std::mt19937 random (12);
+    std::uniform_real_distribution<float> wide (-3.0f, 3.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edges[] = { 0.0f,
+                            -0.0f,
+                            0.5f,
+                            -0.5f,
+                            4.5f,
+                            -4.5f,
+                            0.45f,
+                            1.0e30f,
+                            -1.0e30f,
+                            inf,
+                            -inf,
+                            std::nanf (""),
+                            1.0e-40f,
+                            -1.0e-40f,
+                            0.5f / 256.0f,
+                            -1.5f / 256.0f,
+                            2.5f / 2.828427f,
+                            1.0f / 3.0f,
+                            8388609.0f };
+    onEveryTarget (
+        [&]
+        {
+            for (int type = 0; type < warpCount; ++type)
+                for (const float amount : amounts)
+                    for (const int n : { maxVoiceBlock, 27, 2 })
+                    {
+                        PreparedWarp w;
+                        w.prepare (type, amount);
+                        const Sources sources (random);
+                        float scalar[maxVoiceBlock], lanes[maxVoiceBlock];
+                        for (int s = 0; s < n; ++s)
+                            scalar[s] = lanes[s] = s < (int) std::size (edges) ? edges[s] : wide (random);
+                        w.amplitudeRun (scalar, n, sources.in);
+                        wide::amplitudeWarp (w, lanes, n, sources.in);
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_TRUE (sameValue (lanes[s], scalar[s]))
+                                << "type " << type << " amount " << amount << " value " << s << ": " << lanes[s]
+                                << " against " << scalar[s];
+                    }
+        });
+}
+
+// Every count of copies, morphing or not, with random pairs of warps of every kind (FM and ring
+// reading the sources), over sub-blocks of several lengths, against the scalar copies.
+TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
+{
+    std::mt19937 random (13);
+    std::uniform_real_distribution<float> level (-1.0f, 1.0f);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::uniform_int_distribution<int> anyWarp (0, warpCount - 1);
+    std::vector<float> frames (2 * Wavetable::levelStride);
+    for (auto& x : frames)
+        x = level (random);
+
+    onEveryTarget (
+        [&]
+        {
+            for (int count = 1; count <= 8; ++count)
+                for (const float morph : { 0.0f, 0.3f })
+                    for (const int n : { maxVoiceBlock, 17, 5, 2 })
+                        for (int pair = 0; pair < 12; ++pair)
+                        {
+                            OscillatorState osc;
+                            osc.unisonCount = count;
+                            osc.frameA = frames.data();
+                            osc.frameB = frames.data() + Wavetable::levelStride;
+                            osc.morph = morph;
+                            for (int j = 0; j < count; ++j)
+                            {
+                                osc.phases[j] = unit (random);
+                                // Some copies silenced at a standstill, as the setup leaves them.
+                                osc.increments[j] = j == 3 ? 0.0 : 0.5 * unit (random);
+                                osc.unisonGainL[j] = level (random);
+                                osc.unisonGainR[j] = j == 3 ? 0.0f : level (random);
+                            }
+                            PreparedWarp w1, w2;
+                            w1.prepare (pair == 0 ? warpBendUp : anyWarp (random), (float) unit (random));
+                            w2.prepare (pair == 0 ? warpPhaseDist : anyWarp (random), (float) unit (random));
+                            fuseBends (w1, w2);
+                            const Sources sources (random);
+
+                            OscillatorState scalarOsc = osc;
+                            float l[maxVoiceBlock], r[maxVoiceBlock], sl[maxVoiceBlock], sr[maxVoiceBlock];
+                            wide::renderUnisonCopies (osc, w1, w2, sources.in, l, r, n);
+                            wide::renderUnisonCopiesScalar (scalarOsc, w1, w2, sources.in, sl, sr, n);
+                            const auto trace = ::testing::Message() << "copies " << count << " morph " << morph << " n "
+                                                                    << n << " warps " << w1.type << ", " << w2.type;
+                            for (int s = 0; s < n; ++s)
+                            {
+                                ASSERT_TRUE (sameValue (l[s], sl[s])) << trace << " sample " << s;
+                                ASSERT_TRUE (sameValue (r[s], sr[s])) << trace << " sample " << s;
+                            }
+                            for (int j = 0; j < 8; ++j)
+                                ASSERT_TRUE (sameValue (osc.phases[j], scalarOsc.phases[j])) << trace << " copy " << j;
+                        }
+        });
+}
