@@ -66,6 +66,14 @@ public:
     // = ag::slot::RackKey); bpm is the block's tempo.
     void process (float* left, float* right, int numSamples, const float* busParams, double bpm) noexcept;
 
+    // True when processing a silent block would come out silent and leave the rack as it stands
+    // (apart from what passSilence does): every module in the order is off, no impulse waits to
+    // be taken in and the spare convolution has nothing left to run. Audio thread.
+    bool restsOnSilence (const float* busParams) const noexcept;
+    // Stands in for process on a silent block of a resting rack: the switched-off modules'
+    // marks for their next start, and the note that the rack has processed.
+    void passSilence (int numSamples) noexcept;
+
     // Runs one module (an EffectsRack::ModuleType) over the samples; other types do nothing.
     void processModule (int type, float* left, float* right, int numSamples, const float* busParams,
                         double bpm) noexcept;

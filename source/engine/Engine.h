@@ -90,6 +90,12 @@ public:
     void applyModMatrix (const float* rawValues, float* out, const float* sourceValues,
                          int* touchedSlots = nullptr, int* numTouched = nullptr) const noexcept;
 
+    // A chunk in which no voice sounds and no gate runs has silent buses; when every rack would
+    // pass silence through unchanged it is not run at all. Tests switch this off to render the
+    // same score the long way round; getSilentChunks counts the chunks skipped.
+    bool skipsSilence = true;
+    uint64_t getSilentChunks() const noexcept { return silentChunks; }
+
     const PatternData* patternData = nullptr;
     EffectsRack racks[3];
     std::atomic<float> lfoDisplay[10] {};
@@ -189,6 +195,7 @@ private:
 
     void runGrooveGate (int index, int numSamples) noexcept;
     void runRacks (int start, int end) noexcept;
+    bool racksRestOnSilence() const noexcept;
     void resetFromController() noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
 
@@ -252,6 +259,7 @@ private:
     int rackedSamples = 0;
     bool inChunk = false;
     uint32_t arpRandom = 4242;
+    uint64_t silentChunks = 0;
 };
 
 } // namespace ag
