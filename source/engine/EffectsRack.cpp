@@ -90,6 +90,8 @@ void EffectsRack::prepareConvolutions()
     convolutionUsed = false;
     liveProcessed = 0;
     spareFlushRemaining = 0;
+    liveHeard = false;
+    liveRunSinceLoad = settledRun;
 }
 
 void EffectsRack::restoreChorusAndPhaserDefaults() noexcept
@@ -138,13 +140,17 @@ void EffectsRack::reset() noexcept
         if (spareFlushRemaining <= 0)
         {
             std::swap (liveConvolution, spareConvolution);
-            spareFlushRemaining = samplesToClean (liveProcessed);
+            spareFlushRemaining =
+                liveHeard ? samplesToClean (liveProcessed) : samplesToSettle (liveProcessed, liveRunSinceLoad);
+            // The spare has run at least samplesToClean (0) since its last impulse.
+            liveRunSinceLoad = settledRun;
         }
         else
         {
             liveConvolution->reset();
         }
         liveProcessed = 0;
+        liveHeard = false;
         convolutionUsed = false;
     }
 
