@@ -62,7 +62,9 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
             }
             break;
 
-        case sustain: level = s; break;
+        case sustain:
+            level = s;
+            break;
 
         case release:
             time += dt / std::max (r, 0.001f);
@@ -85,8 +87,7 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
     return level;
 }
 
-void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out,
-                          int numSamples) noexcept
+void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept
 {
     // The same steps as tick, sample for sample, with what the stretch holds constant taken out
     // of the loop: each stage's increment is one division of constant operands, so dividing once
