@@ -94,6 +94,13 @@ void HostSession::playHeld (const std::vector<int>& notes, int numBlocks)
     lastPeak = buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
+void HostSession::release (const std::vector<int>& notes)
+{
+    for (int note : notes)
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    processOneBlock();
+}
+
 void HostSession::silence()
 {
     midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);

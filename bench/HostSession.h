@@ -58,6 +58,9 @@ public:
     // end (notes < 0 are skipped). lastPeak is then the peak of the final block.
     void playHeld (const std::vector<int>& notes, int numBlocks);
 
+    // Note-offs for the notes, then one block: the voices release and the tails play on.
+    void release (const std::vector<int>& notes);
+
     // Releases everything: all-notes-off and all-sound-off, then one block.
     void silence();
 

@@ -9,6 +9,8 @@
 //   Render/BlockSize/<n>      one mid-weight preset at host block sizes 32 to 2048
 //   Render/Voices/<n>         one heavy preset with 1 to 16 notes held
 //   Render/SampleRate/<hz>    one preset at 44.1, 48, 96 and 192 kHz
+//   Render/Silence/<name>     an idle instance: one short note, its tails left to die, then
+//                             silence (each iteration 10 s of it; peak is the loudest sample)
 
 #include "HostSession.h"
 #include "RenderCases.h"
@@ -18,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace ag::bench
@@ -108,10 +112,68 @@ void registerScaling()
     }
 }
 
+// One short note, then 20 s (untimed) for every tail to die, then blocks without any input.
+void runSilence (benchmark::State& state, HostSession& session)
+{
+    const int blocksPerSecond = (int) std::lround (session.sampleRate() / session.blockSize());
+    const int numBlocks = 10 * blocksPerSecond;
+    const auto heapBefore = session.heap;
+    session.waitForWavetables();
+    session.playHeld ({ 60 }, blocksPerSecond / 10);
+    session.release ({ 60 });
+
+    session.playHeld ({}, 20 * blocksPerSecond);
+
+    float peak = 0.0f;
+    for (auto _ : state)
+    {
+        session.playHeld ({}, numBlocks);
+        peak = std::max (peak, session.lastPeak);
+    }
+
+    const long heapCalls = session.heap.total() - heapBefore.total();
+    state.counters["x_realtime"] =
+        benchmark::Counter ((double) state.iterations() * numBlocks * session.blockSize() / session.sampleRate(),
+                            benchmark::Counter::kIsRate);
+    state.counters["heap_calls"] = (double) heapCalls;
+    state.counters["peak"] = peak;
+    if (heapCalls != 0)
+        state.SkipWithError ("processBlock used the heap");
+}
+
+void registerSilence()
+{
+    struct SilenceCase
+    {
+        const char* name;
+        const char* preset; // nullptr: the init patch
+        Settings settings;
+    };
+    // The init patch with the master rack's modules switched off too: nothing is left to hold a tail.
+    static const SilenceCase cases[] = {
+        { "InitPatch", nullptr, {} },
+        { "Rain On Concrete", "Rain On Concrete", {} },
+        { "InitPatch/RacksOff", nullptr, { { "fxM_rev_on", 0.0f }, { "fxM_dly_on", 0.0f }, { "fxM_dist_on", 0.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = std::string ("Render/Silence/") + c.name;
+        benchmark::RegisterBenchmark (name.c_str(), [&c] (benchmark::State& state) {
+            HostSession session;
+            if (c.preset != nullptr)
+                session.processor().applyFactoryPreset (presetIndex (c.preset));
+            applySettings (session.processor(), c.settings);
+            state.SetLabel (c.preset != nullptr ? c.preset : "init patch");
+            runSilence (state, session);
+        })->Unit (benchmark::kMillisecond);
+    }
+}
+
 [[maybe_unused]] const bool registered = [] {
     registerFactoryPresets();
     registerWorstCases();
     registerScaling();
+    registerSilence();
     return true;
 }();
 

@@ -1,6 +1,7 @@
 #include "EffectsRack.h"
 
 #include "BuiltInHall.h"
+#include "ParameterSnapshot.h"
 
 namespace ag
 {
@@ -89,6 +90,8 @@ void EffectsRack::prepareConvolutions()
     convolutionUsed = false;
     liveProcessed = 0;
     spareFlushRemaining = 0;
+    liveHeard = false;
+    liveRunSinceLoad = settledRun;
 }
 
 void EffectsRack::restoreChorusAndPhaserDefaults() noexcept
@@ -137,13 +140,17 @@ void EffectsRack::reset() noexcept
         if (spareFlushRemaining <= 0)
         {
             std::swap (liveConvolution, spareConvolution);
-            spareFlushRemaining = samplesToClean (liveProcessed);
+            spareFlushRemaining =
+                liveHeard ? samplesToClean (liveProcessed) : samplesToSettle (liveProcessed, liveRunSinceLoad);
+            // The spare has run at least samplesToClean (0) since its last impulse.
+            liveRunSinceLoad = settledRun;
         }
         else
         {
             liveConvolution->reset();
         }
         liveProcessed = 0;
+        liveHeard = false;
         convolutionUsed = false;
     }
 
@@ -164,6 +171,43 @@ void EffectsRack::process (float* left, float* right, int numSamples, const floa
 {
     for (int k = 0; k < numSlots; ++k)
         processModule ((int) ((slotOrder >> (4 * k)) & 15), left, right, numSamples, busParams, bpm);
+}
+
+bool EffectsRack::restsOnSilence (const float* busParams) const noexcept
+{
+    if (spareFlushRemaining > 0 || mailState.load (std::memory_order_relaxed) == mailFull)
+        return false;
+
+    // The switch of each module type, by ModuleType; a module that is on holds or makes something.
+    static constexpr int onSwitches[numModuleTypes] = { slot::distOn, slot::shiftOn, slot::chorOn,
+                                                        slot::phasOn, slot::dlyOn,   slot::revOn,
+                                                        slot::eqOn,   slot::compOn,  slot::utilOn };
+    for (int k = 0; k < numSlots; ++k)
+    {
+        const int type = (int) ((slotOrder >> (4 * k)) & 15);
+        if (type < numModuleTypes && busParams[onSwitches[type]] > 0.5f)
+            return false;
+    }
+    return true;
+}
+
+void EffectsRack::passSilence (int numSamples) noexcept
+{
+    if (numSamples <= 0 || ! prepared.load (std::memory_order_relaxed))
+        return;
+
+    for (int k = 0; k < numSlots; ++k)
+    {
+        const int type = (int) ((slotOrder >> (4 * k)) & 15);
+        if (type >= numModuleTypes)
+            continue;
+        processedSincePrepare.store (true, std::memory_order_relaxed);
+        // What the switched-off modules set on every block they see.
+        if (type == distortion)
+            rectifyMean.fill (rectifySilence);
+        else if (type == delay)
+            delayLength = -1.0f;
+    }
 }
 
 void EffectsRack::processModule (int type, float* left, float* right, int numSamples, const float* busParams,

@@ -66,6 +66,14 @@ public:
     // = ag::slot::RackKey); bpm is the block's tempo.
     void process (float* left, float* right, int numSamples, const float* busParams, double bpm) noexcept;
 
+    // True when processing a silent block would come out silent and leave the rack as it stands
+    // (apart from what passSilence does): every module in the order is off, no impulse waits to
+    // be taken in and the spare convolution has nothing left to run. Audio thread.
+    bool restsOnSilence (const float* busParams) const noexcept;
+    // Stands in for process on a silent block of a resting rack: the switched-off modules'
+    // marks for their next start, and the note that the rack has processed.
+    void passSilence (int numSamples) noexcept;
+
     // Runs one module (an EffectsRack::ModuleType) over the samples; other types do nothing.
     void processModule (int type, float* left, float* right, int numSamples, const float* busParams,
                         double bpm) noexcept;
@@ -174,9 +182,18 @@ private:
     juce::int64 liveProcessed = 0;  // samples the live convolution has run since it was clean
     juce::int64 spareFlushRemaining = 0;
     double longestImpulseSeconds = 0.0;
+    // Whether the live convolution has taken a sample other than zero since it was clean (one
+    // that has heard only silence still holds none), and how long it has run since its last
+    // impulse came (settledRun once that is long enough for the framework to take it in).
+    bool liveHeard = true;
+    juce::int64 liveRunSinceLoad = 0;
+    static constexpr juce::int64 settledRun = juce::int64 (1) << 62;
 
     void flushSpareConvolution (int numSamples) noexcept;
     juce::int64 samplesToClean (juce::int64 processedSinceClean) const noexcept;
+    // What a convolution that has heard only silence must still run: to a block boundary of both
+    // partitions, and on until a newly loaded impulse has had as long as samplesToClean gives it.
+    juce::int64 samplesToSettle (juce::int64 processedSinceClean, juce::int64 runSinceLoad) const noexcept;
 
     // EQ: low shelf L/R, peak L/R, high shelf L/R; caches of low, mid, mid frequency, high.
     std::array<juce::dsp::IIR::Filter<float>, 6> eqFilters;

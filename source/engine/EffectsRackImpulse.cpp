@@ -157,6 +157,7 @@ void EffectsRack::adoptPendingImpulse() noexcept
     // The spare only takes its new engine (and finishes the cross-fade to it) while it runs, so
     // it runs on silence for a while; a reset then swaps in the new impulse, not the old one.
     spareFlushRemaining += samplesToClean (0);
+    liveRunSinceLoad = 0;
     mailState.store (mailEmpty, std::memory_order_release);
 }
 

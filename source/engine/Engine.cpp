@@ -121,6 +121,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         chunkBpm = bpm;
         rackedSamples = 0;
         inChunk = true;
+        bool chunkSounds = false;
 
         for (int index = 0; index < count;)
         {
@@ -142,6 +143,9 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
 
             updateGlobalModulation (index, n);
 
+            for (int v = 0; v < kNumVoices && ! chunkSounds; ++v)
+                chunkSounds = voices[v].active;
+
             if (filtersAcrossVoices)
             {
                 renderVoicesAcross (index, n);
@@ -160,15 +164,28 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
             }
 
             if (global[slot::gateOn] > 0.5f)
+            {
+                chunkSounds = true;
                 runGrooveGate (index, n);
+            }
 
             index += n;
         }
 
-        runRacks (rackedSamples, count);
+        // Silent buses through resting racks come out as the zeros the output already holds.
+        if (chunkSounds || rackedSamples != 0 || ! skipsSilence || ! racksRestOnSilence())
+        {
+            runRacks (rackedSamples, count);
+            writeOutput (out, c, count);
+        }
+        else
+        {
+            for (auto& rack : racks)
+                rack.passSilence (count);
+            rackedSamples = count;
+            ++silentChunks;
+        }
         inChunk = false;
-
-        writeOutput (out, c, count);
 
         freeRunBeat = chunkStartBeat + count * beatsPerSample;
         c += count;
@@ -179,6 +196,14 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         const auto m = *event;
         handleMidiMessage (m.data, m.numBytes);
     }
+}
+
+bool Engine::racksRestOnSilence() const noexcept
+{
+    for (int r = 0; r < 3; ++r)
+        if (! racks[r].restsOnSilence (&global[slot::rackBase (r)]))
+            return false;
+    return true;
 }
 
 // The racks over samples start .. end - 1 of the chunk: buses A and B through their racks, summed

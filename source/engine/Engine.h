@@ -97,6 +97,12 @@ public:
     // next: the reference the lanes are held to. Not to be changed while a render runs.
     bool filtersAcrossVoices = true;
 
+    // A chunk in which no voice sounds and no gate runs has silent buses; when every rack would
+    // pass silence through unchanged it is not run at all. Tests switch this off to render the
+    // same score the long way round; getSilentChunks counts the chunks skipped.
+    bool skipsSilence = true;
+    uint64_t getSilentChunks() const noexcept { return silentChunks; }
+
     const PatternData* patternData = nullptr;
     EffectsRack racks[3];
     std::atomic<float> lfoDisplay[10] {};
@@ -208,6 +214,7 @@ private:
 
     void runGrooveGate (int index, int numSamples) noexcept;
     void runRacks (int start, int end) noexcept;
+    bool racksRestOnSilence() const noexcept;
     void resetFromController() noexcept;
     void writeOutput (juce::AudioBuffer<float>& out, int start, int count) noexcept;
 
@@ -272,6 +279,7 @@ private:
     int rackedSamples = 0;
     bool inChunk = false;
     uint32_t arpRandom = 4242;
+    uint64_t silentChunks = 0;
 };
 
 } // namespace ag

@@ -49,6 +49,15 @@ juce::int64 EffectsRack::samplesToClean (juce::int64 processedSinceClean) const 
     return end - processedSinceClean;
 }
 
+juce::int64 EffectsRack::samplesToSettle (juce::int64 processedSinceClean, juce::int64 runSinceLoad) const noexcept
+{
+    const auto boundary = (juce::int64) juce::jmax (convolutionHeadSize, juce::nextPowerOfTwo (maxBlockSize));
+    const auto loadRun = samplesToClean (0);
+    const auto stillToRun = runSinceLoad < loadRun ? loadRun - runSinceLoad : 0;
+    const auto end = (processedSinceClean + stillToRun + boundary - 1) / boundary * boundary;
+    return end - processedSinceClean;
+}
+
 void EffectsRack::flushSpareConvolution (int numSamples) noexcept
 {
     const int capacity = flushBuffer.getNumSamples();
@@ -119,10 +128,14 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
 
         if (type == convolutionType)
         {
+            for (int i = 0; i < n && !liveHeard; ++i)
+                liveHeard = wetL[i] != 0.0f || wetR[i] != 0.0f;
             float* channels[2] = { wetL, wetR };
             juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
             liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
             liveProcessed += n;
+            if (liveRunSinceLoad < settledRun)
+                liveRunSinceLoad += n;
         }
         else
         {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -157,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P (AllModules, RackModuleStress, ::testing::Range (0, (in
 
 // Reset after different histories: the first reset swaps in the clean spare convolution, a
 // second one soon after clears the playing one, a later one swaps in the spare once silence has
-// cleaned it. Each time the rack must sound exactly like a fresh one.
+// cleaned it. Each time the rack must sound exactly like a fresh one. A history of silence
+// leaves the convolutions holding nothing, so the spare only runs to a partition boundary.
 struct ResetHistory
 {
     const char* name;
     std::vector<int> samplesBeforeEachReset;
+    const char* silences = ""; // 's' at an index: that stretch is silence, not noise
 };
 
 class RackReset : public ::testing::TestWithParam<ResetHistory>
@@ -177,9 +180,11 @@ TEST_P (RackReset, SoundsLikeAFreshRack)
     EffectsRack used;
     prepareWithHall (used);
     int seed = 10;
-    for (int samples : GetParam().samplesBeforeEachReset)
+    const std::string silences = GetParam().silences;
+    for (size_t k = 0; k < GetParam().samplesBeforeEachReset.size(); ++k)
     {
-        auto history = noise (samples, 0.8f, seed++);
+        const int samples = GetParam().samplesBeforeEachReset[k];
+        auto history = noise (samples, k < silences.size() && silences[k] == 's' ? 0.0f : 0.8f, seed++);
         runRack (used, history, params);
         used.reset();
     }
@@ -194,13 +199,18 @@ TEST_P (RackReset, SoundsLikeAFreshRack)
     EXPECT_TRUE (a == b);
 }
 
-INSTANTIATE_TEST_SUITE_P (Histories, RackReset,
-                          ::testing::Values (ResetHistory { "Once", { 30000 } },
-                                             ResetHistory { "TwiceInQuickSuccession", { 30000, 5000 } },
-                                             ResetHistory { "BurstWithoutProcessing", { 30000, 0, 0, 0 } },
-                                             ResetHistory { "AgainOnceTheSpareIsClean", { 30000, 5 * 48000 } },
-                                             ResetHistory { "ManyTimes", { 30000, 5 * 48000, 700, 5 * 48000, 100 } }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Histories, RackReset,
+    ::testing::Values (ResetHistory{ "Once", { 30000 } }, ResetHistory{ "TwiceInQuickSuccession", { 30000, 5000 } },
+                       ResetHistory{ "BurstWithoutProcessing", { 30000, 0, 0, 0 } },
+                       ResetHistory{ "AgainOnceTheSpareIsClean", { 30000, 5 * 48000 } },
+                       ResetHistory{ "ManyTimes", { 30000, 5 * 48000, 700, 5 * 48000, 100 } },
+                       ResetHistory{ "SilenceOnce", { 30003 }, "s" },
+                       ResetHistory{ "SilenceTwiceApart", { 30003, 9000 }, "ss" },
+                       ResetHistory{ "SilenceBeforeTheSpareIsClean", { 30003, 9000, 1000 }, "sss" },
+                       ResetHistory{ "SilenceThenSound", { 30003, 9000, 20000 }, "ss" },
+                       ResetHistory{ "SoundThenSilence", { 30000, 5 * 48000, 9001, 3000 }, "nsss" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // A reset clears what the modules hold, never what they are set to: right after it a chorus or
 // phaser at mix 0 stays dry and a reverb at mix 0.25 keeps its balance, exactly as in a rack whose

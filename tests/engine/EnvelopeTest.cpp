@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 using namespace ag;
 
@@ -35,7 +38,8 @@ TEST (Envelope, AttackCurveAndStagesAtChosenTimes)
     const Case cases[] = {
         { 0.0f, std::pow (0.5f, 1.0f / std::sqrt (2.0f)), 0.5f + 0.5f * 0.25f },
         { 1.0f, std::pow (0.5f, 1.0f / std::sqrt (std::exp2 (2.5f))), 0.5f + 0.5f * std::pow (0.5f, std::exp2 (2.5f)) },
-        { -1.0f, std::pow (0.5f, 1.0f / std::sqrt (std::exp2 (-0.5f))), 0.5f + 0.5f * std::pow (0.5f, std::exp2 (-0.5f)) },
+        { -1.0f, std::pow (0.5f, 1.0f / std::sqrt (std::exp2 (-0.5f))),
+          0.5f + 0.5f * std::pow (0.5f, std::exp2 (-0.5f)) },
     };
     for (const auto& c : cases)
     {
@@ -135,4 +139,87 @@ TEST (Envelope, StretchesMatchSingleTicks)
         done += n;
     }
     EXPECT_TRUE (stretched.isIdle());
+}
+
+// The stretch gives tick's bits (NaN and the sign of zero included) from any start, including the
+// stages whose level stands still on the curve and settings outside the knobs' ranges.
+TEST (Envelope, StretchesMatchSingleTicksToTheBit)
+{
+    const float nan = std::nanf ("");
+    const float inf = INFINITY;
+    struct Case
+    {
+        const char* name;
+        Params p;
+        int stage;
+        float level, time, startLevel;
+    };
+    const Case cases[] = {
+        { "attack from full level",
+          { 0.003f, 0.001f, 0.004f, 0.5f, 0.004f, 0.3f },
+          Envelope::attack,
+          1.0f,
+          0.0f,
+          1.0f },
+        { "attack from part way", { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, -1.0f }, Envelope::attack, 0.3f, 0.2f, 0.3f },
+        { "decay to full sustain", { 0.003f, 0.0f, 0.004f, 1.0f, 0.004f, 1.0f }, Envelope::decay, 1.0f, 0.0f, 0.0f },
+        { "decay to sustain above one",
+          { 0.003f, 0.0f, 0.004f, 1.5f, 0.004f, 0.0f },
+          Envelope::decay,
+          1.0f,
+          0.0f,
+          0.0f },
+        { "release from zero", { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, 0.0f }, Envelope::release, 0.0f, 0.0f, 0.0f },
+        { "release from negative zero",
+          { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, 0.0f },
+          Envelope::release,
+          -0.0f,
+          0.0f,
+          -0.0f },
+        { "release from full level",
+          { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, 0.7f },
+          Envelope::release,
+          1.0f,
+          0.0f,
+          1.0f },
+        { "NaN attack time", { nan, 0.0f, 0.004f, 0.5f, 0.004f, 0.0f }, Envelope::attack, 1.0f, 0.0f, 1.0f },
+        { "NaN curve", { 0.003f, 0.0f, 0.004f, 1.0f, 0.004f, nan }, Envelope::attack, 1.0f, 0.0f, 1.0f },
+        { "huge curve", { 0.003f, 0.0f, 0.004f, 1.0f, 0.004f, 200.0f }, Envelope::decay, 1.0f, 0.0f, 0.0f },
+        { "infinite release", { 0.003f, 0.0f, 0.004f, 0.5f, inf, 0.0f }, Envelope::release, 0.0f, 0.0f, 0.0f },
+        { "negative decay time", { 0.003f, 0.0f, -1.0f, 1.0f, 0.004f, 0.0f }, Envelope::decay, 1.0f, 0.5f, 0.0f },
+        { "time past the end", { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, 0.0f }, Envelope::release, 0.0f, 3.0f, 0.0f },
+        { "negative time", { 0.003f, 0.0f, 0.004f, 1.0f, 0.004f, 0.0f }, Envelope::decay, 1.0f, -2.0f, 0.0f },
+        { "stage out of range", { 0.003f, 0.0f, 0.004f, 0.5f, 0.004f, 0.0f }, 17, 0.4f, 0.0f, 0.0f },
+    };
+    const auto bits = [] (float x)
+    {
+        uint32_t u;
+        std::memcpy (&u, &x, sizeof (u));
+        return u;
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const float dt : { 1.0f / 48000.0f, -1.0f / 48000.0f })
+        {
+            SCOPED_TRACE (c.name + std::string (dt < 0.0f ? ", negative step" : ""));
+            const auto curve = EnvelopeCurve::fromCurve (c.p.curve);
+            Envelope one, stretched;
+            one.stage = stretched.stage = c.stage;
+            one.level = stretched.level = c.level;
+            one.time = stretched.time = c.time;
+            one.startLevel = stretched.startLevel = c.startLevel;
+            float block[32];
+            for (int round = 0; round < 60; ++round)
+            {
+                const int n = 1 + (round * 7) % 32;
+                stretched.tickBlock (c.p.data(), dt, curve, block, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bits (one.tick (c.p.data(), dt, curve)), bits (block[i]))
+                        << "round " << round << ", sample " << i;
+                ASSERT_EQ (one.stage, stretched.stage);
+                ASSERT_EQ (bits (one.time), bits (stretched.time));
+            }
+        }
+    }
 }
