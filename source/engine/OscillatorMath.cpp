@@ -3,7 +3,7 @@
 namespace ag::oscmath
 {
 
-float sineTable[sineTableSize + 1];
+float sineTable[sineTableSize + 2];
 
 namespace
 {
@@ -14,6 +14,7 @@ struct SineTableFiller
         for (int i = 0; i < sineTableSize; ++i)
             sineTable[i] = (float) std::sin (twoPi * i / sineTableSize);
         sineTable[sineTableSize] = sineTable[0];
+        sineTable[sineTableSize + 1] = sineTable[1];
     }
 };
 

@@ -21,8 +21,10 @@ namespace oscmath
 {
 constexpr int sineTableSize = 4096;
 
-// sin (2 pi i / 4096) for i = 0 .. 4096; filled before main runs and never written again.
-extern float sineTable[sineTableSize + 1];
+// sin (2 pi i / 4096) for i = 0 .. 4097; filled before main runs and never written again. The
+// point past the full turn is there for frac's one rounding that gives 1.0 (a tiny negative x), so
+// that reading i + 1 at i = 4096 stays inside the table.
+extern float sineTable[sineTableSize + 2];
 
 // x - floor (x), in 0..1; 0 for a non-finite or absurdly large x.
 inline double frac (double x) noexcept

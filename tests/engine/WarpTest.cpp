@@ -192,4 +192,12 @@ TEST (Warp, TabulatedSineAndFractionalPart)
     }
     EXPECT_EQ (oscmath::frac (std::nan ("")), 0.0);
     EXPECT_EQ (oscmath::frac (1e300), 0.0);
+
+    // A tiny negative turn rounds its fractional part up to a whole 1.0: the sine still reads
+    // inside its table (the sanitizers see a read past it) and gives sin (0).
+    for (const double t : { -1e-20, -1e-300, -5e-324 })
+    {
+        ASSERT_EQ (oscmath::frac (t), 1.0) << t;
+        EXPECT_NEAR (oscmath::sinTurns (t), 0.0, 1e-6) << t;
+    }
 }
