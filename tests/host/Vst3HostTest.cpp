@@ -209,6 +209,15 @@ juce::ValueTree extraInState (juce::AudioPluginInstance& instance)
     instance.getStateInformation (state);
     return instrumentTree (componentState (state)).getChildWithName ("Extra");
 }
+
+// A program change builds its wavetables before it is handed over, which takes far longer under
+// the sanitizers: the wait is for the patch, bounded.
+void waitForPreset (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (int waited = 0; waited < 10000 && extraInState (instance)["preset"].toString() != name; waited += 20)
+        pumpMessages (20);
+    pumpMessages (50);
+}
 } // namespace
 
 TEST (Vst3Host, StateCarriesThePatchBesideTheParameters)
@@ -217,7 +226,7 @@ TEST (Vst3Host, StateCarriesThePatchBesideTheParameters)
     ASSERT_NE (instance, nullptr);
 
     instance->setCurrentProgram (24);
-    pumpMessages (200);
+    waitForPreset (*instance, "Chord Gate 128");
     EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Chord Gate 128");
 
     juce::MemoryBlock state;
@@ -461,14 +470,14 @@ TEST (Vst3Host, SelectingAProgramAlwaysAppliesIt)
     };
 
     instance->setCurrentProgram (0);
-    pumpMessages (200);
+    waitForPreset (*instance, "Warehouse Fog");
     expectWarehouseFog ("program 0 first on a fresh instance");
 
     // A host restore of the init patch, then program 0 once more.
     instance->setStateInformation (initState.getData(), (int) initState.getSize());
-    pumpMessages (200);
+    waitForPreset (*instance, "Init");
     EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Init");
     instance->setCurrentProgram (0);
-    pumpMessages (200);
+    waitForPreset (*instance, "Warehouse Fog");
     expectWarehouseFog ("program 0 again after a restore");
 }
