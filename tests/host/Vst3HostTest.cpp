@@ -1,6 +1,7 @@
 // Loads the built Duskmoor.vst3 with the framework's own VST3 host and checks what a DAW sees.
 // Loading the real bundle is what proves it links every library it needs.
 
+#include "host/Vst3Session.h"
 #include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,15 @@
 
 namespace
 {
-const juce::String bundlePath { DUSKMOOR_VST3_BUNDLE };
+using namespace ag::test::vst3;
 
-juce::PluginDescription describeBundle()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundlePath);
-    if (types.isEmpty())
-        return {};
-    return *types[0];
-}
+const juce::String bundlePath{ DUSKMOOR_VST3_BUNDLE };
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 {
-    juce::VST3PluginFormat format;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (describeBundle(), 48000.0, 512, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
+    auto instance = loadBundle (48000.0, 512);
+    EXPECT_NE (instance, nullptr) << bundlePath;
     return instance;
-}
-
-// Lets the plug-in's own message loop and ours run the work a program change posts.
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 } // namespace
 
@@ -72,8 +57,8 @@ TEST (Vst3Host, ExposesTheParametersInTableOrder)
         const char* name;
     };
     const Expected expected[] = {
-        { 0, "Osc A On" },          { 3, "Osc A Position" },      { 36, "Osc B On" },
-        { 248, "Macro 1" },         { 263, "Master Volume" },    { 266, "Arp On" },
+        { 0, "Osc A On" },          { 3, "Osc A Position" },        { 36, "Osc B On" },
+        { 248, "Macro 1" },         { 263, "Master Volume" },       { 266, "Arp On" },
         { 286, "Key Orvane Link" }, { 287, "Bus A Distortion On" }, { 439, "Master Mid/Side Mode" },
         { 440, "Mod 1 Source" },    { 519, "Mod 16 Curve" },
     };
@@ -86,11 +71,11 @@ TEST (Vst3Host, ExposesTheParametersInTableOrder)
         int first, count;
         juce::String prefix;
     };
-    std::vector<Group> groups { { 0, 36, "Osc A " }, { 36, 36, "Osc B " }, { 72, 36, "Osc C " },
-                                { 108, 7, "Sub " },  { 115, 7, "Noise " }, { 122, 11, "Filter 1 " },
-                                { 133, 11, "Filter 2 " }, { 248, 8, "Macro " }, { 266, 7, "Arp " },
-                                { 273, 5, "Seq " },  { 278, 5, "Gate " },  { 283, 4, "Key " },
-                                { 287, 51, "Bus A " }, { 338, 51, "Bus B " }, { 389, 51, "Master " } };
+    std::vector<Group> groups{ { 0, 36, "Osc A " },      { 36, 36, "Osc B " },  { 72, 36, "Osc C " },
+                               { 108, 7, "Sub " },       { 115, 7, "Noise " },  { 122, 11, "Filter 1 " },
+                               { 133, 11, "Filter 2 " }, { 248, 8, "Macro " },  { 266, 7, "Arp " },
+                               { 273, 5, "Seq " },       { 278, 5, "Gate " },   { 283, 4, "Key " },
+                               { 287, 51, "Bus A " },    { 338, 51, "Bus B " }, { 389, 51, "Master " } };
     for (int n = 1; n <= 4; ++n)
         groups.push_back ({ 144 + 6 * (n - 1), 6, "Env " + juce::String (n) + " " });
     for (int n = 1; n <= 10; ++n)
@@ -178,44 +163,10 @@ TEST (Vst3Host, StateRoundTripsParameterValues)
 
 namespace
 {
-// The wrapper's state holds the instrument's own block base64-encoded under "IComponent",
-// followed by the wrapper's private data.
-juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+// Waits for the program's patch, then lets the change's own follow-up messages run.
+void waitForProgram (juce::AudioPluginInstance& instance, const juce::String& name)
 {
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
-        if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText());
-    return component;
-}
-
-// The instrument's XML inside a component state, and the bytes that follow its block.
-juce::ValueTree instrumentTree (const juce::MemoryBlock& component, juce::MemoryBlock* trailing = nullptr)
-{
-    if (component.getSize() <= 9)
-        return {};
-    const auto* bytes = static_cast<const char*> (component.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (std::memcmp (bytes, "VC2!", 4) != 0 || length + 9 > component.getSize())
-        return {};
-    if (trailing != nullptr)
-        trailing->replaceAll (bytes + length + 9, component.getSize() - length - 9);
-    return juce::ValueTree::fromXml (juce::String::fromUTF8 (bytes + 8, (int) length));
-}
-
-juce::ValueTree extraInState (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return instrumentTree (componentState (state)).getChildWithName ("Extra");
-}
-
-// A program change builds its wavetables before it is handed over, which takes far longer under
-// the sanitizers: the wait is for the patch, bounded.
-void waitForPreset (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (int waited = 0; waited < 10000 && extraInState (instance)["preset"].toString() != name; waited += 20)
-        pumpMessages (20);
+    waitForPreset (instance, name);
     pumpMessages (50);
 }
 } // namespace
@@ -226,7 +177,7 @@ TEST (Vst3Host, StateCarriesThePatchBesideTheParameters)
     ASSERT_NE (instance, nullptr);
 
     instance->setCurrentProgram (24);
-    waitForPreset (*instance, "Chord Gate 128");
+    waitForProgram (*instance, "Chord Gate 128");
     EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Chord Gate 128");
 
     juce::MemoryBlock state;
@@ -279,7 +230,8 @@ TEST (Vst3Host, OpensResizesAndClosesTheEditorRepeatedly)
         EXPECT_EQ (editor->getWidth(), 1200);
         EXPECT_EQ (editor->getHeight(), 820);
 
-        for (const auto size : { juce::Point<int> (1440, 984), juce::Point<int> (720, 492), juce::Point<int> (2400, 1640), juce::Point<int> (1200, 820) })
+        for (const auto size : { juce::Point<int> (1440, 984), juce::Point<int> (720, 492),
+                                 juce::Point<int> (2400, 1640), juce::Point<int> (1200, 820) })
         {
             editor->setSize (size.x, size.y);
             pumpMessages (30);
@@ -470,14 +422,14 @@ TEST (Vst3Host, SelectingAProgramAlwaysAppliesIt)
     };
 
     instance->setCurrentProgram (0);
-    waitForPreset (*instance, "Warehouse Fog");
+    waitForProgram (*instance, "Warehouse Fog");
     expectWarehouseFog ("program 0 first on a fresh instance");
 
     // A host restore of the init patch, then program 0 once more.
     instance->setStateInformation (initState.getData(), (int) initState.getSize());
-    waitForPreset (*instance, "Init");
+    waitForProgram (*instance, "Init");
     EXPECT_EQ (extraInState (*instance)["preset"].toString(), "Init");
     instance->setCurrentProgram (0);
-    waitForPreset (*instance, "Warehouse Fog");
+    waitForProgram (*instance, "Warehouse Fog");
     expectWarehouseFog ("program 0 again after a restore");
 }

@@ -3,6 +3,8 @@
 // in between. A host reads the parameter's ParameterInfo and its normalised value, and chooses a
 // program through the controller and in the processor's parameter changes.
 
+#include "host/Vst3Session.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -399,18 +401,6 @@ private:
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> reported;
 };
 
-// The instrument's own block at the start of a component state: "VC2!", its length, the XML.
-juce::ValueTree instrumentTree (const juce::MemoryBlock& component)
-{
-    if (component.getSize() <= 9)
-        return {};
-    const auto* bytes = static_cast<const char*> (component.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (std::memcmp (bytes, "VC2!", 4) != 0 || length + 8 > component.getSize())
-        return {};
-    return juce::ValueTree::fromXml (juce::String::fromUTF8 (bytes + 8, (int) length));
-}
-
 // The preset's name and a few of its values, as the plug-in saves them.
 struct Patch
 {
@@ -419,7 +409,7 @@ struct Patch
 
     static Patch of (const Instance& instance)
     {
-        const auto tree = instrumentTree (instance.state());
+        const auto tree = ag::test::vst3::instrumentTree (instance.state());
         Patch patch{ tree.getChildWithName ("Extra")["preset"].toString(), {} };
         for (const char* id : { "e1_a", "e1_r", "f1_cutoff", "oA_table", "oA_pos", "fxM_rev_mix", "oB_oct", "m1" })
         {

@@ -4,6 +4,7 @@
 // samples, and the same as a render made once every table the program plays had long been
 // built. A render in real time must play the program's own tables from its first note.
 
+#include "host/Vst3Session.h"
 #include "support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,50 +24,16 @@ const int chord[] = { 48, 60, 64, 67 };
 
 std::unique_ptr<juce::AudioPluginInstance> loadInstance()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, DUSKMOOR_VST3_BUNDLE);
-    if (types.isEmpty())
-        return {};
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
+    auto instance = ag::test::vst3::loadBundle (rate, blockSize);
+    EXPECT_NE (instance, nullptr);
     return instance;
-}
-
-// The name of the patch the instance would save now: the wrapper's state holds the instrument's
-// block base64-encoded under "IComponent", and that block holds the patch's XML after a header.
-juce::String savedPresetName (juce::AudioPluginInstance& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
-        if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText());
-    if (component.getSize() <= 9)
-        return {};
-    const auto* bytes = static_cast<const char*> (component.getData());
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (std::memcmp (bytes, "VC2!", 4) != 0 || length + 9 > component.getSize())
-        return {};
-    const auto tree = juce::ValueTree::fromXml (juce::String::fromUTF8 (bytes + 8, (int) length));
-    return tree.getChildWithName ("Extra")["preset"].toString();
 }
 
 // Selects the program and runs the message loop until the instance saves it as its patch.
 bool changeProgram (juce::AudioPluginInstance& instance, int program)
 {
     instance.setCurrentProgram (program);
-    const auto name = instance.getProgramName (program);
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        if (savedPresetName (instance) == name)
-            return true;
-    }
-    return false;
+    return ag::test::vst3::waitForPreset (instance, instance.getProgramName (program));
 }
 
 enum class Pace

@@ -4,6 +4,7 @@
 // renders one phrase through each and compares them.
 
 #include "ClapRender.h"
+#include "host/Vst3Session.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,14 +76,7 @@ public:
 
 std::vector<std::vector<float>> renderVst3()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, DUSKMOOR_VST3_BUNDLE);
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, (int) blockSize, error);
+    auto instance = ag::test::vst3::loadBundle (sampleRate, (int) blockSize);
     if (instance == nullptr)
         return {};
 
