@@ -1,6 +1,7 @@
 #include "Envelope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ag
@@ -16,7 +17,19 @@ EnvelopeCurve EnvelopeCurve::fromCurve (float curve) noexcept
 
 float Envelope::tick (const float* params, float dt) noexcept
 {
-    return tick (params, dt, EnvelopeCurve::fromCurve (params[5]));
+    return tick (params, dt, curveFor (params[5]));
+}
+
+const EnvelopeCurve& Envelope::curveFor (float curve) noexcept
+{
+    const auto bits = std::bit_cast<unsigned> (curve);
+    if (!curveKnown || bits != knownCurveBits)
+    {
+        knownCurve = EnvelopeCurve::fromCurve (curve);
+        knownCurveBits = bits;
+        curveKnown = true;
+    }
+    return knownCurve;
 }
 
 float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve) noexcept
@@ -94,92 +107,109 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
     // gives the very quotient; and a stage whose factor on the curve is exactly zero (an attack
     // from full level, a decay to full sustain, a release from zero) lands on the same level
     // without its pow, which is finite and non-negative for any time in 0..1 and exponent >= 0.
+    // The state lives in locals while a stage runs its own loop: out might alias the members,
+    // so through them every sample would store and reload all three.
     const float a = params[0], h = params[1], d = params[2], s = params[3], r = params[4];
     const float attackStep = dt / std::max (a, 0.0005f);
     const float decayStep = dt / std::max (d, 0.001f);
     const float releaseStep = dt / std::max (r, 0.001f);
-    const bool attackCurveCounts = !(curve.attackExponent >= 0.0f);
-    const bool fallCurveCounts = !(curve.power >= 0.0f);
+    const float attackExponent = curve.attackExponent, power = curve.power;
+    const float from = startLevel;
+    const bool attackLandsFull = 1.0f - from == 0.0f && attackExponent >= 0.0f;
+    const bool decayLandsOnSustain = 1.0f - s == 0.0f && power >= 0.0f;
+    const bool releaseLandsOnZero = from == 0.0f && power >= 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    int st = stage;
+    float t = time, lv = level;
+    int i = 0;
+    while (i < numSamples)
     {
-        switch (stage)
+        switch (st)
         {
             case attack:
-                time += attackStep;
-                if (time >= 1.0f)
+                for (; i < numSamples && st == attack; ++i)
                 {
-                    level = 1.0f;
-                    time = 0.0f;
-                    stage = hold;
-                }
-                else if (1.0f - startLevel == 0.0f && time >= 0.0f && !attackCurveCounts)
-                {
-                    level = 1.0f;
-                }
-                else
-                {
-                    level = startLevel + (1.0f - startLevel) * std::pow (time, curve.attackExponent);
+                    t += attackStep;
+                    if (t >= 1.0f)
+                    {
+                        lv = 1.0f;
+                        t = 0.0f;
+                        st = hold;
+                    }
+                    else if (attackLandsFull && t >= 0.0f)
+                        lv = 1.0f;
+                    else
+                        lv = from + (1.0f - from) * std::pow (t, attackExponent);
+                    out[i] = lv;
                 }
                 break;
 
             case hold:
-                level = 1.0f;
-                time += dt;
-                if (time >= h)
+                for (; i < numSamples && st == hold; ++i)
                 {
-                    time = 0.0f;
-                    stage = decay;
+                    lv = 1.0f;
+                    t += dt;
+                    if (t >= h)
+                    {
+                        t = 0.0f;
+                        st = decay;
+                    }
+                    out[i] = lv;
                 }
                 break;
 
             case decay:
-                time += decayStep;
-                if (time >= 1.0f)
+                for (; i < numSamples && st == decay; ++i)
                 {
-                    stage = sustain;
-                    level = s;
-                }
-                else if (1.0f - s == 0.0f && time >= 0.0f && !fallCurveCounts)
-                {
-                    level = s;
-                }
-                else
-                {
-                    level = s + (1.0f - s) * std::pow (1.0f - time, curve.power);
+                    t += decayStep;
+                    if (t >= 1.0f)
+                    {
+                        st = sustain;
+                        lv = s;
+                    }
+                    else if (decayLandsOnSustain && t >= 0.0f)
+                        lv = s;
+                    else
+                        lv = s + (1.0f - s) * std::pow (1.0f - t, power);
+                    out[i] = lv;
                 }
                 break;
 
             case sustain:
                 // Sustain holds the level until a release, which no tick can start.
-                level = s;
-                std::fill (out + i, out + numSamples, level);
-                return;
+                lv = s;
+                std::fill (out + i, out + numSamples, lv);
+                i = numSamples;
+                break;
 
             case release:
-                time += releaseStep;
-                if (time >= 1.0f)
+                for (; i < numSamples && st == release; ++i)
                 {
-                    stage = idle;
-                    level = 0.0f;
-                }
-                else if (startLevel == 0.0f && time >= 0.0f && !fallCurveCounts)
-                {
-                    level = startLevel; // a zero of the start level's sign, as the product gives
-                }
-                else
-                {
-                    level = startLevel * std::pow (1.0f - time, curve.power);
+                    t += releaseStep;
+                    if (t >= 1.0f)
+                    {
+                        st = idle;
+                        lv = 0.0f;
+                    }
+                    else if (releaseLandsOnZero && t >= 0.0f)
+                        lv = from; // a zero of the start level's sign, as the product gives
+                    else
+                        lv = from * std::pow (1.0f - t, power);
+                    out[i] = lv;
                 }
                 break;
 
             default:
-                stage = idle;
-                level = 0.0f;
+                st = idle;
+                lv = 0.0f;
+                std::fill (out + i, out + numSamples, lv);
+                i = numSamples;
                 break;
         }
-        out[i] = level;
     }
+    stage = st;
+    time = t;
+    level = lv;
 }
 
 void Envelope::start() noexcept
