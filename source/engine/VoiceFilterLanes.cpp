@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace ag
 {
 
@@ -78,6 +82,50 @@ void storeLadder (Ladder& to, const filterlanes::LadderLanes& from, int chain) n
     to.hp = from.hp[chain];
 }
 
+// Four runs of n samples into four neighbouring lanes from chain c on: lanes[i][c + k] =
+// runs[k][i]. Four samples of the four runs at a time, turned round in registers (a 4 x 4
+// transpose); the values are only moved, never computed.
+void runsToLanes (const float* const* runs, float (*lanes)[maxChains], int c, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (runs[0] + i), b = _mm_loadu_ps (runs[1] + i);
+        __m128 x = _mm_loadu_ps (runs[2] + i), y = _mm_loadu_ps (runs[3] + i);
+        _MM_TRANSPOSE4_PS (a, b, x, y);
+        _mm_storeu_ps (lanes[i] + c, a);
+        _mm_storeu_ps (lanes[i + 1] + c, b);
+        _mm_storeu_ps (lanes[i + 2] + c, x);
+        _mm_storeu_ps (lanes[i + 3] + c, y);
+    }
+#endif
+    for (; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            lanes[i][c + k] = runs[k][i];
+}
+
+// The way back: runs[k][i] = lanes[i][c + k].
+void lanesToRuns (const float (*lanes)[maxChains], float* const* runs, int c, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (lanes[i] + c), b = _mm_loadu_ps (lanes[i + 1] + c);
+        __m128 x = _mm_loadu_ps (lanes[i + 2] + c), y = _mm_loadu_ps (lanes[i + 3] + c);
+        _MM_TRANSPOSE4_PS (a, b, x, y);
+        _mm_storeu_ps (runs[0] + i, a);
+        _mm_storeu_ps (runs[1] + i, b);
+        _mm_storeu_ps (runs[2] + i, x);
+        _mm_storeu_ps (runs[3] + i, y);
+    }
+#endif
+    for (; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            runs[k][i] = lanes[i][c + k];
+}
+
 // The filters of one kind, side by side: filter j's left channel is chain 2 j, its right 2 j + 1.
 void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float* const* rights, const int* members,
                int count, int n) noexcept
@@ -90,17 +138,21 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
     const bool ladder = usesLadder (kind);
     const bool second = usesSecondSvf (kind);
 
+    // Two filters' channels (or one's and silence) at a time into four lanes.
+    static constexpr float silence[maxSamples]{};
+    for (int j = 0; j < count; j += 2)
+    {
+        const bool pair = j + 1 < count;
+        const float* runs[4] = { lefts[members[j]], rights[members[j]], pair ? lefts[members[j + 1]] : silence,
+                                 pair ? rights[members[j + 1]] : silence };
+        runsToLanes (runs, stages.in, 2 * j, n);
+    }
+    const int filled = (chains + 3) / 4 * 4;
+
     auto& around = stages.filter;
     for (int j = 0; j < count; ++j)
     {
         const VoiceFilter& f = *filters[members[j]];
-        const float* l = lefts[members[j]];
-        const float* r = rights[members[j]];
-        for (int i = 0; i < n; ++i)
-        {
-            stages.in[i][2 * j] = l[i];
-            stages.in[i][2 * j + 1] = r[i];
-        }
         for (const int c : { 2 * j, 2 * j + 1 })
         {
             around.pre[c] = f.drivePre;
@@ -128,8 +180,9 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
 
     for (int c = chains; c < padded; ++c)
     {
-        for (int i = 0; i < n; ++i)
-            stages.in[i][c] = 0.0f;
+        if (c >= filled)
+            for (int i = 0; i < n; ++i)
+                stages.in[i][c] = 0.0f;
         around.pre[c] = around.post[c] = 1.0f;
         around.driven[c] = around.mix[c] = around.gain[c] = 0.0f;
         if (ladder)
@@ -162,15 +215,16 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
                 storeSvf (f.svf[first + 3], stages.svf[1], 2 * j + 1);
             }
         }
-
-        float* l = lefts[members[j]];
-        float* r = rights[members[j]];
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = stages.out[i][2 * j];
-            r[i] = stages.out[i][2 * j + 1];
-        }
         f.output = (around.last[2 * j] + around.last[2 * j + 1]) * 0.5f;
+    }
+
+    float unused[2][maxSamples];
+    for (int j = 0; j < count; j += 2)
+    {
+        const bool pair = j + 1 < count;
+        float* const runs[4] = { lefts[members[j]], rights[members[j]], pair ? lefts[members[j + 1]] : unused[0],
+                                 pair ? rights[members[j + 1]] : unused[1] };
+        lanesToRuns (stages.out, runs, 2 * j, n);
     }
 }
 } // namespace
@@ -198,8 +252,9 @@ void processFiltersAcrossVoices (VoiceFilter* const* filters, float* const* left
         }
     }
 
-    // One group per kind, in the order each first appears; a kind with one filter alone gains
-    // nothing from lanes.
+    // One group per kind, in the order each first appears. A state-variable kind with one
+    // filter alone gains nothing from lanes; a ladder does even then: its two channels take one
+    // vector operation where the per-voice path takes two, and a ladder has many per sample.
     int members[maxFilters];
     for (int i = 0; i < count; ++i)
     {
@@ -214,7 +269,7 @@ void processFiltersAcrossVoices (VoiceFilter* const* filters, float* const* left
                 done[j] = true;
             }
         }
-        if (m == 1)
+        if (m == 1 && !usesLadder (kinds[i]))
             filters[i]->processBlock (lefts[i], rights[i], n);
         else
             runGroup (kinds[i], filters, lefts, rights, members, m, n);
