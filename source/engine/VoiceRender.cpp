@@ -308,39 +308,41 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
 }
 
 // The filters' outputs to their buses, then every bus this voice reaches onto the engine's, under
-// the amplitude envelope.
+// the amplitude envelope. The rows are taken into restrict pointers first: through the block's
+// reference the compiler must assume any store may move the next row, and adds one by one.
 void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
 {
+    const auto addRow = [n] (float* __restrict dest, const float* __restrict src) {
+        for (int s = 0; s < n; ++s)
+            dest[s] += src[s];
+    };
     if (mix.series)
     {
-        for (int s = 0; s < n; ++s)
-        {
-            mix.busL[mix.filter2Bus][s] += mix.seriesL[s];
-            mix.busR[mix.filter2Bus][s] += mix.seriesR[s];
-        }
+        addRow (mix.busL[mix.filter2Bus], mix.seriesL);
+        addRow (mix.busR[mix.filter2Bus], mix.seriesR);
     }
     else
     {
-        for (int s = 0; s < n; ++s)
-        {
-            mix.busL[mix.filter1Bus][s] += mix.l1[s];
-            mix.busR[mix.filter1Bus][s] += mix.r1[s];
-            mix.busL[mix.filter2Bus][s] += mix.l2[s];
-            mix.busR[mix.filter2Bus][s] += mix.r2[s];
-        }
+        // Filter 1 before filter 2 on each sample, which matters when both feed one bus.
+        addRow (mix.busL[mix.filter1Bus], mix.l1);
+        addRow (mix.busR[mix.filter1Bus], mix.r1);
+        addRow (mix.busL[mix.filter2Bus], mix.l2);
+        addRow (mix.busR[mix.filter2Bus], mix.r2);
     }
 
+    const float* __restrict amp = mix.amp;
     for (int b = 0; b < 3; ++b)
     {
         if (! mix.reaches[b])
             continue;
-        float* outL = buses[2 * b].data() + start;
-        float* outR = buses[2 * b + 1].data() + start;
+        float* __restrict outL = buses[2 * b].data() + start;
+        float* __restrict outR = buses[2 * b + 1].data() + start;
+        const float* __restrict busL = mix.busL[b];
+        const float* __restrict busR = mix.busR[b];
         for (int s = 0; s < n; ++s)
-        {
-            outL[s] += mix.busL[b][s] * mix.amp[s];
-            outR[s] += mix.busR[b][s] * mix.amp[s];
-        }
+            outL[s] += busL[s] * amp[s];
+        for (int s = 0; s < n; ++s)
+            outR[s] += busR[s] * amp[s];
     }
 }
 
@@ -349,7 +351,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     using namespace slot;
     const float* params = voice.params;
     const float* envParams = params + envBase (0);
-    const auto curve = EnvelopeCurve::fromCurve (envParams[envCurve]);
+    const auto& curve = voice.envelopes[0].curveFor (envParams[envCurve]);
     const float dt = (float) (1.0 / sampleRate);
     const float velocityGain = 1.0f - (1.0f - voice.velocity) * raw[velo];
     const float invCount = 1.0f / (float) rampLength;
@@ -394,7 +396,6 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     const bool noiseRuns = noiseSounds || fmFromNoise;
     const int noiseKind = (int) noise[slot::noiseType];
     const float tone = noise[slot::noiseTone];
-    const float m = 1.0f - (float) std::exp (-twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
     const int noiseTo = (int) noise[slot::noiseRoute];
     const int noiseToBus = std::clamp ((int) noise[slot::noiseBus], 0, 2);
 
@@ -424,6 +425,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
     {
+        const float m = 1.0f - (float) std::exp (-twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
         fillNoise (voice, noiseKind, tone, m, noiseOut, n);
         voice.noiseValue = noiseOut[n - 1];
     }
@@ -493,7 +495,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         }
     }
 
-    mix.clear (n);
+    mix.clear();
     float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
     for (int k = 0; k < 3; ++k)
     {
