@@ -126,6 +126,20 @@ void lanesToRuns (const float (*lanes)[maxChains], float* const* runs, int c, in
             runs[k][i] = lanes[i][c + k];
 }
 
+// Zeroes lanes from..to - 1 (multiples of four) of n rows.
+void zeroLanes (float (*lanes)[maxChains], int from, int to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+#if defined(__SSE__)
+        for (int c = from; c < to; c += 4)
+            _mm_storeu_ps (lanes[i] + c, _mm_setzero_ps());
+#else
+        std::fill (lanes[i] + from, lanes[i] + to, 0.0f);
+#endif
+    }
+}
+
 // The filters of one kind, side by side: filter j's left channel is chain 2 j, its right 2 j + 1.
 void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float* const* rights, const int* members,
                int count, int n) noexcept
@@ -178,11 +192,9 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
         }
     }
 
+    zeroLanes (stages.in, filled, padded, n);
     for (int c = chains; c < padded; ++c)
     {
-        if (c >= filled)
-            for (int i = 0; i < n; ++i)
-                stages.in[i][c] = 0.0f;
         around.pre[c] = around.post[c] = 1.0f;
         around.driven[c] = around.mix[c] = around.gain[c] = 0.0f;
         if (ladder)

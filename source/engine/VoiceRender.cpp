@@ -307,42 +307,69 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
     }
 }
 
-// The filters' outputs to their buses, then every bus this voice reaches onto the engine's, under
-// the amplitude envelope. The rows are taken into restrict pointers first: through the block's
-// reference the compiler must assume any store may move the next row, and adds one by one.
-void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
+namespace
 {
-    const auto addRow = [n] (float* __restrict dest, const float* __restrict src) {
-        for (int s = 0; s < n; ++s)
-            dest[s] += src[s];
-    };
-    if (mix.series)
+// out += (direct + the filter outputs that end on this bus, in their order) amp, per sample: the
+// sums of the bus rows and the products in the order of adding the outputs to the rows first,
+// without writing the rows back.
+inline void addBus (float* __restrict out, const float* __restrict direct, const float* const* filtered, int count,
+                    const float* __restrict amp, int n) noexcept
+{
+    if (count == 0)
     {
-        addRow (mix.busL[mix.filter2Bus], mix.seriesL);
-        addRow (mix.busR[mix.filter2Bus], mix.seriesR);
+        for (int s = 0; s < n; ++s)
+            out[s] += direct[s] * amp[s];
+    }
+    else if (count == 1)
+    {
+        const float* __restrict a = filtered[0];
+        for (int s = 0; s < n; ++s)
+            out[s] += (direct[s] + a[s]) * amp[s];
     }
     else
     {
-        // Filter 1 before filter 2 on each sample, which matters when both feed one bus.
-        addRow (mix.busL[mix.filter1Bus], mix.l1);
-        addRow (mix.busR[mix.filter1Bus], mix.r1);
-        addRow (mix.busL[mix.filter2Bus], mix.l2);
-        addRow (mix.busR[mix.filter2Bus], mix.r2);
+        const float* __restrict a = filtered[0];
+        const float* __restrict b = filtered[1];
+        for (int s = 0; s < n; ++s)
+            out[s] += (direct[s] + a[s] + b[s]) * amp[s];
     }
+}
+} // namespace
 
-    const float* __restrict amp = mix.amp;
+// The filters' outputs and every bus this voice reaches onto the engine's, under the amplitude
+// envelope: each bus's direct share plus filter 1's output if it goes there, then filter 2's.
+void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
+{
     for (int b = 0; b < 3; ++b)
     {
         if (! mix.reaches[b])
             continue;
-        float* __restrict outL = buses[2 * b].data() + start;
-        float* __restrict outR = buses[2 * b + 1].data() + start;
-        const float* __restrict busL = mix.busL[b];
-        const float* __restrict busR = mix.busR[b];
-        for (int s = 0; s < n; ++s)
-            outL[s] += busL[s] * amp[s];
-        for (int s = 0; s < n; ++s)
-            outR[s] += busR[s] * amp[s];
+        const float* left[2];
+        const float* right[2];
+        int count = 0;
+        if (mix.series)
+        {
+            if (mix.filter2Bus == b)
+            {
+                left[count] = mix.seriesL;
+                right[count++] = mix.seriesR;
+            }
+        }
+        else
+        {
+            if (mix.filter1Bus == b)
+            {
+                left[count] = mix.l1;
+                right[count++] = mix.r1;
+            }
+            if (mix.filter2Bus == b)
+            {
+                left[count] = mix.l2;
+                right[count++] = mix.r2;
+            }
+        }
+        addBus (buses[2 * b].data() + start, mix.busL[b], left, count, mix.amp, n);
+        addBus (buses[2 * b + 1].data() + start, mix.busR[b], right, count, mix.amp, n);
     }
 }
 
