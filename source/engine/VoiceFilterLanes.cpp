@@ -16,8 +16,6 @@ namespace
 using filterlanes::maxChains;
 using filterlanes::maxSamples;
 constexpr int maxFilters = maxChains / 2;
-// The widest lanes hold sixteen chains; the kernel reads up to the next multiple of that.
-constexpr int laneRound = 16;
 
 // The stage state of each channel of a filter: which SvfCoefficients hold stage 1 and stage 2
 // of the left channel (the right one's are two further on).
@@ -147,7 +145,8 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
     filterlanes::StageLanes stages;
 
     const int chains = 2 * count;
-    const int padded = std::min (maxChains, (chains + laneRound - 1) / laneRound * laneRound);
+    const int lanes = std::max (4, filterlanes::lanesPerVector());
+    const int padded = std::min (maxChains, (chains + lanes - 1) / lanes * lanes);
     const int first = firstSvf (kind);
     const bool ladder = usesLadder (kind);
     const bool second = usesSecondSvf (kind);
