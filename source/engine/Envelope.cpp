@@ -100,6 +100,49 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
     return level;
 }
 
+namespace
+{
+// Up to m samples of a curved stage (attack, decay, release): t advances by step each sample, and
+// the stage ends on the sample where t reaches 1, which the caller lands (ended is then true).
+// Each sample before it takes shape (pow (base (t), exponent)), or `landing` where `shortcut`
+// holds and t >= 0. The times come first, then the pows in a loop of their own, then the shapes:
+// across a call to pow no float stays in a register, so the fewer values each loop carries, the
+// less it reloads. Returns how many samples stayed in the stage.
+template <class Base, class Shape>
+int curvedStretch (float& t, float step, float exponent, bool shortcut, float landing, float* out, int m, bool& ended,
+                   Base base, Shape shape) noexcept
+{
+    constexpr int chunk = 32;
+    float times[chunk];
+    m = std::min (m, chunk);
+    int count = 0;
+    ended = false;
+    for (; count < m; ++count)
+    {
+        t += step;
+        if (t >= 1.0f)
+        {
+            ended = true;
+            break;
+        }
+        times[count] = t;
+    }
+
+    if (shortcut)
+    {
+        for (int q = 0; q < count; ++q)
+            out[q] = times[q] >= 0.0f ? landing : shape (std::pow (base (times[q]), exponent));
+        return count;
+    }
+    float curved[chunk];
+    for (int q = 0; q < count; ++q)
+        curved[q] = std::pow (base (times[q]), exponent);
+    for (int q = 0; q < count; ++q)
+        out[q] = shape (curved[q]);
+    return count;
+}
+} // namespace
+
 void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept
 {
     // The same steps as tick, sample for sample, with what the stretch holds constant taken out
@@ -107,8 +150,8 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
     // gives the very quotient; and a stage whose factor on the curve is exactly zero (an attack
     // from full level, a decay to full sustain, a release from zero) lands on the same level
     // without its pow, which is finite and non-negative for any time in 0..1 and exponent >= 0.
-    // The state lives in locals while a stage runs its own loop: out might alias the members,
-    // so through them every sample would store and reload all three.
+    // The state lives in locals while a stage runs: out might alias the members, so through them
+    // every sample would store and reload all three.
     const float a = params[0], h = params[1], d = params[2], s = params[3], r = params[4];
     const float attackStep = dt / std::max (a, 0.0005f);
     const float decayStep = dt / std::max (d, 0.001f);
@@ -118,31 +161,34 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
     const bool attackLandsFull = 1.0f - from == 0.0f && attackExponent >= 0.0f;
     const bool decayLandsOnSustain = 1.0f - s == 0.0f && power >= 0.0f;
     const bool releaseLandsOnZero = from == 0.0f && power >= 0.0f;
+    const auto same = [] (float x) { return x; };
+    const auto remaining = [] (float x) { return 1.0f - x; };
 
     int st = stage;
     float t = time, lv = level;
     int i = 0;
+    bool ended = false;
     while (i < numSamples)
     {
         switch (st)
         {
             case attack:
-                for (; i < numSamples && st == attack; ++i)
+            {
+                const int count = curvedStretch (t, attackStep, attackExponent, attackLandsFull, 1.0f, out + i,
+                                                 numSamples - i, ended, same,
+                                                 [from] (float p) { return from + (1.0f - from) * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    t += attackStep;
-                    if (t >= 1.0f)
-                    {
-                        lv = 1.0f;
-                        t = 0.0f;
-                        st = hold;
-                    }
-                    else if (attackLandsFull && t >= 0.0f)
-                        lv = 1.0f;
-                    else
-                        lv = from + (1.0f - from) * std::pow (t, attackExponent);
-                    out[i] = lv;
+                    lv = 1.0f;
+                    t = 0.0f;
+                    st = hold;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             case hold:
                 for (; i < numSamples && st == hold; ++i)
@@ -159,21 +205,20 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
                 break;
 
             case decay:
-                for (; i < numSamples && st == decay; ++i)
+            {
+                const int count = curvedStretch (t, decayStep, power, decayLandsOnSustain, s, out + i, numSamples - i,
+                                                 ended, remaining, [s] (float p) { return s + (1.0f - s) * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    t += decayStep;
-                    if (t >= 1.0f)
-                    {
-                        st = sustain;
-                        lv = s;
-                    }
-                    else if (decayLandsOnSustain && t >= 0.0f)
-                        lv = s;
-                    else
-                        lv = s + (1.0f - s) * std::pow (1.0f - t, power);
-                    out[i] = lv;
+                    st = sustain;
+                    lv = s;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             case sustain:
                 // Sustain holds the level until a release, which no tick can start.
@@ -183,21 +228,21 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
                 break;
 
             case release:
-                for (; i < numSamples && st == release; ++i)
+            {
+                // Where the start level is zero, the level is a zero of its sign, as the product gives.
+                const int count = curvedStretch (t, releaseStep, power, releaseLandsOnZero, from, out + i,
+                                                 numSamples - i, ended, remaining, [from] (float p) { return from * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    t += releaseStep;
-                    if (t >= 1.0f)
-                    {
-                        st = idle;
-                        lv = 0.0f;
-                    }
-                    else if (releaseLandsOnZero && t >= 0.0f)
-                        lv = from; // a zero of the start level's sign, as the product gives
-                    else
-                        lv = from * std::pow (1.0f - t, power);
-                    out[i] = lv;
+                    st = idle;
+                    lv = 0.0f;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             default:
                 st = idle;
