@@ -263,9 +263,10 @@ void processFiltersAcrossVoices (VoiceFilter* const* filters, float* const* left
         }
     }
 
-    // One group per kind, in the order each first appears. A state-variable kind with one
-    // filter alone gains nothing from lanes; a ladder does even then: its two channels take one
-    // vector operation where the per-voice path takes two, and a ladder has many per sample.
+    // One group per kind, in the order each first appears. A kind with one filter alone gains
+    // nothing from lanes: not even a ladder, whose two channels would take one vector operation
+    // for the per-voice path's two, since its chain of latencies sets the pace and the copies in
+    // and out cost more than the operations saved.
     int members[maxFilters];
     for (int i = 0; i < count; ++i)
     {
@@ -280,7 +281,7 @@ void processFiltersAcrossVoices (VoiceFilter* const* filters, float* const* left
                 done[j] = true;
             }
         }
-        if (m == 1 && !usesLadder (kinds[i]))
+        if (m == 1)
             filters[i]->processBlock (lefts[i], rights[i], n);
         else
             runGroup (kinds[i], filters, lefts, rights, members, m, n);
