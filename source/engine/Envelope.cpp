@@ -1,6 +1,7 @@
 #include "Envelope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ag
@@ -16,7 +17,19 @@ EnvelopeCurve EnvelopeCurve::fromCurve (float curve) noexcept
 
 float Envelope::tick (const float* params, float dt) noexcept
 {
-    return tick (params, dt, EnvelopeCurve::fromCurve (params[5]));
+    return tick (params, dt, curveFor (params[5]));
+}
+
+const EnvelopeCurve& Envelope::curveFor (float curve) noexcept
+{
+    const auto bits = std::bit_cast<unsigned> (curve);
+    if (!curveKnown || bits != knownCurveBits)
+    {
+        knownCurve = EnvelopeCurve::fromCurve (curve);
+        knownCurveBits = bits;
+        curveKnown = true;
+    }
+    return knownCurve;
 }
 
 float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve) noexcept
@@ -87,6 +100,49 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
     return level;
 }
 
+namespace
+{
+// Up to m samples of a curved stage (attack, decay, release): t advances by step each sample, and
+// the stage ends on the sample where t reaches 1, which the caller lands (ended is then true).
+// Each sample before it takes shape (pow (base (t), exponent)), or `landing` where `shortcut`
+// holds and t >= 0. The times come first, then the pows in a loop of their own, then the shapes:
+// across a call to pow no float stays in a register, so the fewer values each loop carries, the
+// less it reloads. Returns how many samples stayed in the stage.
+template <class Base, class Shape>
+int curvedStretch (float& t, float step, float exponent, bool shortcut, float landing, float* out, int m, bool& ended,
+                   Base base, Shape shape) noexcept
+{
+    constexpr int chunk = 32;
+    float times[chunk];
+    m = std::min (m, chunk);
+    int count = 0;
+    ended = false;
+    for (; count < m; ++count)
+    {
+        t += step;
+        if (t >= 1.0f)
+        {
+            ended = true;
+            break;
+        }
+        times[count] = t;
+    }
+
+    if (shortcut)
+    {
+        for (int q = 0; q < count; ++q)
+            out[q] = times[q] >= 0.0f ? landing : shape (std::pow (base (times[q]), exponent));
+        return count;
+    }
+    float curved[chunk];
+    for (int q = 0; q < count; ++q)
+        curved[q] = std::pow (base (times[q]), exponent);
+    for (int q = 0; q < count; ++q)
+        out[q] = shape (curved[q]);
+    return count;
+}
+} // namespace
+
 void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept
 {
     // The same steps as tick, sample for sample, with what the stretch holds constant taken out
@@ -94,92 +150,111 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
     // gives the very quotient; and a stage whose factor on the curve is exactly zero (an attack
     // from full level, a decay to full sustain, a release from zero) lands on the same level
     // without its pow, which is finite and non-negative for any time in 0..1 and exponent >= 0.
+    // The state lives in locals while a stage runs: out might alias the members, so through them
+    // every sample would store and reload all three.
     const float a = params[0], h = params[1], d = params[2], s = params[3], r = params[4];
     const float attackStep = dt / std::max (a, 0.0005f);
     const float decayStep = dt / std::max (d, 0.001f);
     const float releaseStep = dt / std::max (r, 0.001f);
-    const bool attackCurveCounts = !(curve.attackExponent >= 0.0f);
-    const bool fallCurveCounts = !(curve.power >= 0.0f);
+    const float attackExponent = curve.attackExponent, power = curve.power;
+    const float from = startLevel;
+    const bool attackLandsFull = 1.0f - from == 0.0f && attackExponent >= 0.0f;
+    const bool decayLandsOnSustain = 1.0f - s == 0.0f && power >= 0.0f;
+    const bool releaseLandsOnZero = from == 0.0f && power >= 0.0f;
+    const auto same = [] (float x) { return x; };
+    const auto remaining = [] (float x) { return 1.0f - x; };
 
-    for (int i = 0; i < numSamples; ++i)
+    int st = stage;
+    float t = time, lv = level;
+    int i = 0;
+    bool ended = false;
+    while (i < numSamples)
     {
-        switch (stage)
+        switch (st)
         {
             case attack:
-                time += attackStep;
-                if (time >= 1.0f)
+            {
+                const int count = curvedStretch (t, attackStep, attackExponent, attackLandsFull, 1.0f, out + i,
+                                                 numSamples - i, ended, same,
+                                                 [from] (float p) { return from + (1.0f - from) * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    level = 1.0f;
-                    time = 0.0f;
-                    stage = hold;
-                }
-                else if (1.0f - startLevel == 0.0f && time >= 0.0f && !attackCurveCounts)
-                {
-                    level = 1.0f;
-                }
-                else
-                {
-                    level = startLevel + (1.0f - startLevel) * std::pow (time, curve.attackExponent);
+                    lv = 1.0f;
+                    t = 0.0f;
+                    st = hold;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             case hold:
-                level = 1.0f;
-                time += dt;
-                if (time >= h)
+                for (; i < numSamples && st == hold; ++i)
                 {
-                    time = 0.0f;
-                    stage = decay;
+                    lv = 1.0f;
+                    t += dt;
+                    if (t >= h)
+                    {
+                        t = 0.0f;
+                        st = decay;
+                    }
+                    out[i] = lv;
                 }
                 break;
 
             case decay:
-                time += decayStep;
-                if (time >= 1.0f)
+            {
+                const int count = curvedStretch (t, decayStep, power, decayLandsOnSustain, s, out + i, numSamples - i,
+                                                 ended, remaining, [s] (float p) { return s + (1.0f - s) * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    stage = sustain;
-                    level = s;
-                }
-                else if (1.0f - s == 0.0f && time >= 0.0f && !fallCurveCounts)
-                {
-                    level = s;
-                }
-                else
-                {
-                    level = s + (1.0f - s) * std::pow (1.0f - time, curve.power);
+                    st = sustain;
+                    lv = s;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             case sustain:
                 // Sustain holds the level until a release, which no tick can start.
-                level = s;
-                std::fill (out + i, out + numSamples, level);
-                return;
+                lv = s;
+                std::fill (out + i, out + numSamples, lv);
+                i = numSamples;
+                break;
 
             case release:
-                time += releaseStep;
-                if (time >= 1.0f)
+            {
+                // Where the start level is zero, the level is a zero of its sign, as the product gives.
+                const int count = curvedStretch (t, releaseStep, power, releaseLandsOnZero, from, out + i,
+                                                 numSamples - i, ended, remaining, [from] (float p) { return from * p; });
+                i += count;
+                if (count > 0)
+                    lv = out[i - 1];
+                if (ended)
                 {
-                    stage = idle;
-                    level = 0.0f;
-                }
-                else if (startLevel == 0.0f && time >= 0.0f && !fallCurveCounts)
-                {
-                    level = startLevel; // a zero of the start level's sign, as the product gives
-                }
-                else
-                {
-                    level = startLevel * std::pow (1.0f - time, curve.power);
+                    st = idle;
+                    lv = 0.0f;
+                    out[i++] = lv;
                 }
                 break;
+            }
 
             default:
-                stage = idle;
-                level = 0.0f;
+                st = idle;
+                lv = 0.0f;
+                std::fill (out + i, out + numSamples, lv);
+                i = numSamples;
                 break;
         }
-        out[i] = level;
     }
+    stage = st;
+    time = t;
+    level = lv;
 }
 
 void Envelope::start() noexcept

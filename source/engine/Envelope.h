@@ -42,6 +42,10 @@ struct Envelope
     // numSamples ticks in a row, each level written to out.
     void tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept;
 
+    // EnvelopeCurve::fromCurve (curve), worked out again only when the curve's bits change: the
+    // curve seldom moves, and its exp2 and square root cost more than a tick.
+    const EnvelopeCurve& curveFor (float curve) noexcept;
+
     // Attack from wherever the level stands, so a sounding voice does not click back to zero.
     void start() noexcept;
     // Release from the current level; an idle envelope stays idle.
@@ -49,6 +53,11 @@ struct Envelope
     void silence() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
+
+private:
+    EnvelopeCurve knownCurve;
+    unsigned knownCurveBits = 0;
+    bool curveKnown = false;
 };
 
 } // namespace ag

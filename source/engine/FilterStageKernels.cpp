@@ -277,6 +277,11 @@ HWY_NOINLINE void runStage (StageLanes& st, int chains, int n)
         runVectors<Stage, 1> (st, c, n);
 }
 
+int lanesHere()
+{
+    return (int) hn::Lanes (D());
+}
+
 void runStageLanesHere (int kind, StageLanes& st, int chains, int n)
 {
     switch (kind)
@@ -307,6 +312,12 @@ HWY_AFTER_NAMESPACE();
 namespace ag::filterlanes
 {
 HWY_EXPORT (runStageLanesHere);
+HWY_EXPORT (lanesHere);
+
+int lanesPerVector() noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (lanesHere)();
+}
 
 void runStageLanes (int kind, StageLanes& stages, int chains, int n) noexcept
 {

@@ -67,11 +67,15 @@ struct StageLanes
     alignas (64) float out[maxSamples][maxChains];
 };
 
+// The lanes in one vector of the width runStageLanes runs at: it reads chains up to the next
+// multiple of this. At most 16.
+int lanesPerVector() noexcept;
+
 // n samples (1..32) of chains 0 .. chains - 1 through the drive, the stage of `kind` and the mix,
-// from `in` to `out`. Lanes from `chains` up to the next multiple of 16 must hold finite values
-// in `in`, `filter` and the states and coefficients the kind reads (post not 0); what comes out
-// of them is not used. Chooses the lane width once per call. Each step is the per-voice filter's
-// in its order (VoiceFilter::processBlock), so every lane has its bits.
+// from `in` to `out`. Lanes from `chains` up to the next multiple of lanesPerVector() must hold
+// finite values in `in`, `filter` and the states and coefficients the kind reads (post not 0);
+// what comes out of them is not used. Chooses the lane width once per call. Each step is the
+// per-voice filter's in its order (VoiceFilter::processBlock), so every lane has its bits.
 void runStageLanes (int kind, StageLanes& stages, int chains, int n) noexcept;
 
 } // namespace ag::filterlanes

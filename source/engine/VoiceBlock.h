@@ -22,10 +22,20 @@ struct VoiceBlock
     bool series = false;
     int filter1Bus = 0, filter2Bus = 0;
 
-    void clear (int n) noexcept
+    // Zeroes the filter inputs and the rows of the buses in `reaches`, the only ones read after
+    // the sources. Whole rows: a fixed length is a few stores in line, a sub-block's a call.
+    void clear() noexcept
     {
-        for (float* x : { l1, r1, l2, r2, busL[0], busR[0], busL[1], busR[1], busL[2], busR[2] })
-            std::fill_n (x, n, 0.0f);
+        for (float* x : { l1, r1, l2, r2 })
+            std::fill_n (x, maxSamples, 0.0f);
+        for (int b = 0; b < 3; ++b)
+        {
+            if (reaches[b])
+            {
+                std::fill_n (busL[b], maxSamples, 0.0f);
+                std::fill_n (busR[b], maxSamples, 0.0f);
+            }
+        }
     }
 
     // In series, filter 2 hears its own sources plus filter 1's output.

@@ -7,6 +7,7 @@
 #include "SoftClip.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #if defined(__SSE__)
@@ -98,6 +99,22 @@ void Comb::clear() noexcept
     writeIndex = 0;
 }
 
+bool VoiceFilter::Known::matches (float x, float y, float z, float w, int i) const noexcept
+{
+    return valid && a == std::bit_cast<unsigned> (x) && b == std::bit_cast<unsigned> (y) &&
+           c == std::bit_cast<unsigned> (z) && d == std::bit_cast<unsigned> (w) && e == i;
+}
+
+void VoiceFilter::Known::keep (float x, float y, float z, float w, int i) noexcept
+{
+    valid = true;
+    a = std::bit_cast<unsigned> (x);
+    b = std::bit_cast<unsigned> (y);
+    c = std::bit_cast<unsigned> (z);
+    d = std::bit_cast<unsigned> (w);
+    e = i;
+}
+
 void VoiceFilter::setup (const float* params, float pitch, float env2, float sampleRate) noexcept
 {
     using namespace slot;
@@ -121,9 +138,14 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
         return;
 
     const float level = params[filterLevel];
-    const float angle = (std::clamp (params[filterPan], -1.0f, 1.0f) + 1.0f) * piF / 4.0f;
-    gainL = std::cos (angle) * 1.4142f * level;
-    gainR = std::sin (angle) * 1.4142f * level;
+    const float pan = params[filterPan];
+    if (! knownPan.matches (pan, level, 0.0f, 0.0f, 0))
+    {
+        const float angle = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * piF / 4.0f;
+        gainL = std::cos (angle) * 1.4142f * level;
+        gainR = std::sin (angle) * 1.4142f * level;
+        knownPan.keep (pan, level, 0.0f, 0.0f, 0);
+    }
 
     mix = params[filterMix];
     drive = params[filterDrive];
@@ -133,9 +155,26 @@ void VoiceFilter::setup (const float* params, float pitch, float env2, float sam
 
     const float cutoff = params[filterCutoff];
     const float res = params[filterRes];
-    float fc = cutoff * std::exp2 (params[filterKey] * (pitch - 60.0f) / 12.0f)
-               * std::exp2 (env2 * params[filterEnv] * 7.0f);
+    const float keyExponent = params[filterKey] * (pitch - 60.0f) / 12.0f;
+    if (! knownKeyTrack.matches (keyExponent, 0.0f, 0.0f, 0.0f, 0))
+    {
+        keyTrack = std::exp2 (keyExponent);
+        knownKeyTrack.keep (keyExponent, 0.0f, 0.0f, 0.0f, 0);
+    }
+    const float envelopeExponent = env2 * params[filterEnv] * 7.0f;
+    if (! knownEnvelope.matches (envelopeExponent, 0.0f, 0.0f, 0.0f, 0))
+    {
+        envelopeGain = std::exp2 (envelopeExponent);
+        knownEnvelope.keep (envelopeExponent, 0.0f, 0.0f, 0.0f, 0);
+    }
+    float fc = cutoff * keyTrack * envelopeGain;
     fc = finite (fc) ? std::clamp (fc, 20.0f, 20000.0f) : 20000.0f;
+
+    // Everything below is made of these five alone and only ever written here (a reset leaves
+    // coefficients alone), so the same five leave it as it stands.
+    if (knownStages.matches (fc, cutoff, res, sampleRate, type))
+        return;
+    knownStages.keep (fc, cutoff, res, sampleRate, type);
 
     bypass = false;
 
@@ -586,15 +625,32 @@ void VoiceFilter::reset() noexcept
 
 bool VoiceFilter::hasNonFiniteState() const noexcept
 {
-    for (const auto& stage : svf)
-        if (! finite (stage.ic1eq) || ! finite (stage.ic2eq))
-            return true;
-    for (const auto& ladder : ladders)
-        if (! finite (ladder.s1) || ! finite (ladder.s2) || ! finite (ladder.s3) || ! finite (ladder.s4)
-            || ! finite (ladder.hp))
-            return true;
-    // A NaN that reached a comb line also reaches the output, so the lines need no scan.
-    return ! finite (output);
+    // Only the stages of this type ever run, and a change of type zeroes every state, so the
+    // states of the other types are zeros: scanning them could find nothing. A NaN that reached
+    // a comb line also reaches the output, so the lines need no scan either.
+    const auto svfFinite = [this] (int first, int count)
+    {
+        bool ok = true;
+        for (int i = first; i < first + count; ++i)
+            ok = ok & finite (svf[i].ic1eq) & finite (svf[i].ic2eq);
+        return ok;
+    };
+    bool ok = finite (output);
+    switch (type)
+    {
+        case filterCombPlus:
+        case filterCombMinus:
+        case filterCombFlange: break;
+        case filterVintageLadder:
+        case filterAcidDiode:
+            for (const auto& ladder : ladders)
+                ok = ok & finite (ladder.s1) & finite (ladder.s2) & finite (ladder.s3) & finite (ladder.s4) &
+                     finite (ladder.hp);
+            break;
+        case filterFormantVowel: ok = ok & svfFinite (4, 4); break;
+        default: ok = ok & svfFinite (0, 4); break;
+    }
+    return ! ok;
 }
 
 } // namespace ag

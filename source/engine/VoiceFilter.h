@@ -123,6 +123,22 @@ struct VoiceFilter
     float drivePre = 1.0f;  // 8 drive + 1
     float drivePost = 1.0f; // 1.5 drive + 1
     bool driven = false;    // drive > 0.01
+
+    // What `setup` worked out last and from which inputs (their bits), so that a sub-block whose
+    // inputs have not moved skips the maths: the same operands give the same results.
+    struct Known
+    {
+        bool valid = false;
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        int e = 0;
+        bool matches (float x, float y, float z, float w, int i) const noexcept;
+        void keep (float x, float y, float z, float w, int i) noexcept;
+    };
+    Known knownPan;      // the pan gains, from (pan, level)
+    Known knownKeyTrack; // keyTrack = exp2 (key (pitch - 60) / 12), from its exponent
+    Known knownEnvelope; // envelopeGain = exp2 (env2 env 7), from its exponent
+    Known knownStages;   // what the type's stages take, from (fc, cutoff, res, rate, type)
+    float keyTrack = 1.0f, envelopeGain = 1.0f;
 };
 
 } // namespace ag

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace ag
 {
 
@@ -12,8 +16,6 @@ namespace
 using filterlanes::maxChains;
 using filterlanes::maxSamples;
 constexpr int maxFilters = maxChains / 2;
-// The widest lanes hold sixteen chains; the kernel reads up to the next multiple of that.
-constexpr int laneRound = 16;
 
 // The stage state of each channel of a filter: which SvfCoefficients hold stage 1 and stage 2
 // of the left channel (the right one's are two further on).
@@ -78,6 +80,64 @@ void storeLadder (Ladder& to, const filterlanes::LadderLanes& from, int chain) n
     to.hp = from.hp[chain];
 }
 
+// Four runs of n samples into four neighbouring lanes from chain c on: lanes[i][c + k] =
+// runs[k][i]. Four samples of the four runs at a time, turned round in registers (a 4 x 4
+// transpose); the values are only moved, never computed.
+void runsToLanes (const float* const* runs, float (*lanes)[maxChains], int c, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (runs[0] + i), b = _mm_loadu_ps (runs[1] + i);
+        __m128 x = _mm_loadu_ps (runs[2] + i), y = _mm_loadu_ps (runs[3] + i);
+        _MM_TRANSPOSE4_PS (a, b, x, y);
+        _mm_storeu_ps (lanes[i] + c, a);
+        _mm_storeu_ps (lanes[i + 1] + c, b);
+        _mm_storeu_ps (lanes[i + 2] + c, x);
+        _mm_storeu_ps (lanes[i + 3] + c, y);
+    }
+#endif
+    for (; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            lanes[i][c + k] = runs[k][i];
+}
+
+// The way back: runs[k][i] = lanes[i][c + k].
+void lanesToRuns (const float (*lanes)[maxChains], float* const* runs, int c, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (lanes[i] + c), b = _mm_loadu_ps (lanes[i + 1] + c);
+        __m128 x = _mm_loadu_ps (lanes[i + 2] + c), y = _mm_loadu_ps (lanes[i + 3] + c);
+        _MM_TRANSPOSE4_PS (a, b, x, y);
+        _mm_storeu_ps (runs[0] + i, a);
+        _mm_storeu_ps (runs[1] + i, b);
+        _mm_storeu_ps (runs[2] + i, x);
+        _mm_storeu_ps (runs[3] + i, y);
+    }
+#endif
+    for (; i < n; ++i)
+        for (int k = 0; k < 4; ++k)
+            runs[k][i] = lanes[i][c + k];
+}
+
+// Zeroes lanes from..to - 1 (multiples of four) of n rows.
+void zeroLanes (float (*lanes)[maxChains], int from, int to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+#if defined(__SSE__)
+        for (int c = from; c < to; c += 4)
+            _mm_storeu_ps (lanes[i] + c, _mm_setzero_ps());
+#else
+        std::fill (lanes[i] + from, lanes[i] + to, 0.0f);
+#endif
+    }
+}
+
 // The filters of one kind, side by side: filter j's left channel is chain 2 j, its right 2 j + 1.
 void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float* const* rights, const int* members,
                int count, int n) noexcept
@@ -85,22 +145,27 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
     filterlanes::StageLanes stages;
 
     const int chains = 2 * count;
-    const int padded = std::min (maxChains, (chains + laneRound - 1) / laneRound * laneRound);
+    const int lanes = std::max (4, filterlanes::lanesPerVector());
+    const int padded = std::min (maxChains, (chains + lanes - 1) / lanes * lanes);
     const int first = firstSvf (kind);
     const bool ladder = usesLadder (kind);
     const bool second = usesSecondSvf (kind);
+
+    // Two filters' channels (or one's and silence) at a time into four lanes.
+    static constexpr float silence[maxSamples]{};
+    for (int j = 0; j < count; j += 2)
+    {
+        const bool pair = j + 1 < count;
+        const float* runs[4] = { lefts[members[j]], rights[members[j]], pair ? lefts[members[j + 1]] : silence,
+                                 pair ? rights[members[j + 1]] : silence };
+        runsToLanes (runs, stages.in, 2 * j, n);
+    }
+    const int filled = (chains + 3) / 4 * 4;
 
     auto& around = stages.filter;
     for (int j = 0; j < count; ++j)
     {
         const VoiceFilter& f = *filters[members[j]];
-        const float* l = lefts[members[j]];
-        const float* r = rights[members[j]];
-        for (int i = 0; i < n; ++i)
-        {
-            stages.in[i][2 * j] = l[i];
-            stages.in[i][2 * j + 1] = r[i];
-        }
         for (const int c : { 2 * j, 2 * j + 1 })
         {
             around.pre[c] = f.drivePre;
@@ -126,10 +191,9 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
         }
     }
 
+    zeroLanes (stages.in, filled, padded, n);
     for (int c = chains; c < padded; ++c)
     {
-        for (int i = 0; i < n; ++i)
-            stages.in[i][c] = 0.0f;
         around.pre[c] = around.post[c] = 1.0f;
         around.driven[c] = around.mix[c] = around.gain[c] = 0.0f;
         if (ladder)
@@ -162,15 +226,16 @@ void runGroup (int kind, VoiceFilter* const* filters, float* const* lefts, float
                 storeSvf (f.svf[first + 3], stages.svf[1], 2 * j + 1);
             }
         }
-
-        float* l = lefts[members[j]];
-        float* r = rights[members[j]];
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = stages.out[i][2 * j];
-            r[i] = stages.out[i][2 * j + 1];
-        }
         f.output = (around.last[2 * j] + around.last[2 * j + 1]) * 0.5f;
+    }
+
+    float unused[2][maxSamples];
+    for (int j = 0; j < count; j += 2)
+    {
+        const bool pair = j + 1 < count;
+        float* const runs[4] = { lefts[members[j]], rights[members[j]], pair ? lefts[members[j + 1]] : unused[0],
+                                 pair ? rights[members[j + 1]] : unused[1] };
+        lanesToRuns (stages.out, runs, 2 * j, n);
     }
 }
 } // namespace
@@ -198,8 +263,10 @@ void processFiltersAcrossVoices (VoiceFilter* const* filters, float* const* left
         }
     }
 
-    // One group per kind, in the order each first appears; a kind with one filter alone gains
-    // nothing from lanes.
+    // One group per kind, in the order each first appears. A kind with one filter alone gains
+    // nothing from lanes: not even a ladder, whose two channels would take one vector operation
+    // for the per-voice path's two, since its chain of latencies sets the pace and the copies in
+    // and out cost more than the operations saved.
     int members[maxFilters];
     for (int i = 0; i < count; ++i)
     {

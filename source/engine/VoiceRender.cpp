@@ -307,40 +307,69 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
     }
 }
 
-// The filters' outputs to their buses, then every bus this voice reaches onto the engine's, under
-// the amplitude envelope.
-void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
+namespace
 {
-    if (mix.series)
+// out += (direct + the filter outputs that end on this bus, in their order) amp, per sample: the
+// sums of the bus rows and the products in the order of adding the outputs to the rows first,
+// without writing the rows back.
+inline void addBus (float* __restrict out, const float* __restrict direct, const float* const* filtered, int count,
+                    const float* __restrict amp, int n) noexcept
+{
+    if (count == 0)
     {
         for (int s = 0; s < n; ++s)
-        {
-            mix.busL[mix.filter2Bus][s] += mix.seriesL[s];
-            mix.busR[mix.filter2Bus][s] += mix.seriesR[s];
-        }
+            out[s] += direct[s] * amp[s];
+    }
+    else if (count == 1)
+    {
+        const float* __restrict a = filtered[0];
+        for (int s = 0; s < n; ++s)
+            out[s] += (direct[s] + a[s]) * amp[s];
     }
     else
     {
+        const float* __restrict a = filtered[0];
+        const float* __restrict b = filtered[1];
         for (int s = 0; s < n; ++s)
-        {
-            mix.busL[mix.filter1Bus][s] += mix.l1[s];
-            mix.busR[mix.filter1Bus][s] += mix.r1[s];
-            mix.busL[mix.filter2Bus][s] += mix.l2[s];
-            mix.busR[mix.filter2Bus][s] += mix.r2[s];
-        }
+            out[s] += (direct[s] + a[s] + b[s]) * amp[s];
     }
+}
+} // namespace
 
+// The filters' outputs and every bus this voice reaches onto the engine's, under the amplitude
+// envelope: each bus's direct share plus filter 1's output if it goes there, then filter 2's.
+void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
+{
     for (int b = 0; b < 3; ++b)
     {
         if (! mix.reaches[b])
             continue;
-        float* outL = buses[2 * b].data() + start;
-        float* outR = buses[2 * b + 1].data() + start;
-        for (int s = 0; s < n; ++s)
+        const float* left[2];
+        const float* right[2];
+        int count = 0;
+        if (mix.series)
         {
-            outL[s] += mix.busL[b][s] * mix.amp[s];
-            outR[s] += mix.busR[b][s] * mix.amp[s];
+            if (mix.filter2Bus == b)
+            {
+                left[count] = mix.seriesL;
+                right[count++] = mix.seriesR;
+            }
         }
+        else
+        {
+            if (mix.filter1Bus == b)
+            {
+                left[count] = mix.l1;
+                right[count++] = mix.r1;
+            }
+            if (mix.filter2Bus == b)
+            {
+                left[count] = mix.l2;
+                right[count++] = mix.r2;
+            }
+        }
+        addBus (buses[2 * b].data() + start, mix.busL[b], left, count, mix.amp, n);
+        addBus (buses[2 * b + 1].data() + start, mix.busR[b], right, count, mix.amp, n);
     }
 }
 
@@ -349,7 +378,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     using namespace slot;
     const float* params = voice.params;
     const float* envParams = params + envBase (0);
-    const auto curve = EnvelopeCurve::fromCurve (envParams[envCurve]);
+    const auto& curve = voice.envelopes[0].curveFor (envParams[envCurve]);
     const float dt = (float) (1.0 / sampleRate);
     const float velocityGain = 1.0f - (1.0f - voice.velocity) * raw[velo];
     const float invCount = 1.0f / (float) rampLength;
@@ -394,7 +423,6 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     const bool noiseRuns = noiseSounds || fmFromNoise;
     const int noiseKind = (int) noise[slot::noiseType];
     const float tone = noise[slot::noiseTone];
-    const float m = 1.0f - (float) std::exp (-twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
     const int noiseTo = (int) noise[slot::noiseRoute];
     const int noiseToBus = std::clamp ((int) noise[slot::noiseBus], 0, 2);
 
@@ -424,6 +452,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
     {
+        const float m = 1.0f - (float) std::exp (-twoPi * 200.0 * std::pow (100.0, (double) tone) / sampleRate);
         fillNoise (voice, noiseKind, tone, m, noiseOut, n);
         voice.noiseValue = noiseOut[n - 1];
     }
@@ -493,7 +522,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         }
     }
 
-    mix.clear (n);
+    mix.clear();
     float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
     for (int k = 0; k < 3; ++k)
     {

@@ -166,7 +166,7 @@ TEST (FilterStageLanes, EveryTypeMatchesThePerVoiceFilterOnEveryTarget)
         {
             for (int type = 0; type < ag::filterTypeCount; ++type)
             {
-                for (const int count : { 2, 3, 8, 16 })
+                for (const int count : { 1, 2, 3, 8, 16 })
                 {
                     const std::string name = "type " + std::to_string (type) + " x" + std::to_string (count);
                     compareAcrossVoices ({ name.c_str(), sameType (type), count, false }, target,
