@@ -153,7 +153,7 @@ TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
         {
             for (int count = 1; count <= 8; ++count)
                 for (const float morph : { 0.0f, 0.3f })
-                    for (const int n : { maxVoiceBlock, 17, 5, 2 })
+                    for (const int n : { maxVoiceBlock, 17, 5, 2, 1 })
                         for (int pair = 0; pair < 12; ++pair)
                         {
                             OscillatorState osc;
@@ -163,15 +163,22 @@ TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
                             osc.morph = morph;
                             for (int j = 0; j < count; ++j)
                             {
-                                osc.phases[j] = unit (random);
+                                // A copy on the last phase below 1 and one on 0 wrap at once.
+                                osc.phases[j] = j == 1 ? std::nextafter (1.0, 0.0) : j == 2 ? 0.0 : unit (random);
                                 // Some copies silenced at a standstill, as the setup leaves them.
                                 osc.increments[j] = j == 3 ? 0.0 : 0.5 * unit (random);
                                 osc.unisonGainL[j] = level (random);
                                 osc.unisonGainR[j] = j == 3 ? 0.0f : level (random);
                             }
+                            // The pairs the copies take apart first (none, amplitude only, one
+                            // reading phase warp, reading both ways, two phase warps), then any.
+                            const int fixed[][2] = { { warpBendUp, warpPhaseDist }, { warpOff, warpOff },
+                                                     { warpOff, warpRectify },      { warpFmB, warpOff },
+                                                     { warpFmNoise, warpRingC },    { warpSync, warpMirror } };
+                            const bool chosen = pair < (int) std::size (fixed);
                             PreparedWarp w1, w2;
-                            w1.prepare (pair == 0 ? warpBendUp : anyWarp (random), (float) unit (random));
-                            w2.prepare (pair == 0 ? warpPhaseDist : anyWarp (random), (float) unit (random));
+                            w1.prepare (chosen ? fixed[pair][0] : anyWarp (random), (float) unit (random));
+                            w2.prepare (chosen ? fixed[pair][1] : anyWarp (random), (float) unit (random));
                             fuseBends (w1, w2);
                             const Sources sources (random);
 
