@@ -1,11 +1,13 @@
 // The unison copies of a wavetable oscillator, side by side. The copies are independent, but each
 // copy's phase is a recurrence from sample to sample, so the phases advance across copies: one
-// lane per copy, a sub-block of samples, into a tile of [sample][copy]. Everything after the
-// phase is independent from sample to sample, so each copy then runs across samples: its phases
-// read out of the tile, both phase warps, the table positions, the table reads and morph (one by
-// one: a gather costs more than it saves on some processors), both amplitude warps, and its
-// share added to the sums, copy after copy in the scalar order. Every step is the scalar
-// step on every lane, so the result is the scalar form's to the bit.
+// lane per copy, a sub-block of samples, into a tile of [sample][copy]. Everything up to the
+// table reads is independent from value to value and runs on that tile as it stands: both phase
+// warps, the table positions (straight from the phase lanes when no warp bends them) and the
+// table reads and morph, four at a time from pairs of plain loads (a gather costs more than it
+// saves on some processors). The values are then turned to run across samples, and each copy
+// takes both amplitude warps and adds its share to the sums, copy after copy in the scalar
+// order. Every step is the scalar step on every lane, so the result is the scalar form's to the
+// bit. A single copy skips the tile and runs across samples from the start.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/WavetableKernels.cpp"
@@ -50,12 +52,6 @@ void amplitudeWarpRun (const PreparedWarp& w, float* values, int n, const WarpSo
     std::copy_n (run, n, values);
 }
 
-// Where the copies' table positions stand: tile[at + s * stride] for sample s of one copy.
-struct CopyTile
-{
-    int at, stride;
-};
-
 // The table position of each lane of phases p, as the reference takes it: the whole part clamped
 // into the frame and the fraction, stored at idx + at and frac + at.
 HWY_INLINE void storePositions (VD p, int32_t* HWY_RESTRICT idx, float* HWY_RESTRICT frac, int at)
@@ -96,6 +92,48 @@ HWY_INLINE void phaseWarpTile (const PreparedWarp& w, double* HWY_RESTRICT tile,
         phaseWarpLanes (w, tile, groups * rows * N, in);
 }
 
+// The table reads of positions idx, frac [0 .. count), count a multiple of four: a[i] and a[i + 1]
+// in one load, four positions at a time, and the same for b when t > 0 (a gather costs more
+// than it saves on some processors).
+HWY_INLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_RESTRICT b, float t,
+                            const int32_t* HWY_RESTRICT idx, const float* HWY_RESTRICT frac, float* HWY_RESTRICT out,
+                            int count)
+{
+#if HWY_TARGET == HWY_SCALAR
+    for (int e = 0; e < count; ++e)
+    {
+        const int i = idx[e];
+        const float va = a[i] + (a[i + 1] - a[i]) * frac[e];
+        out[e] = t > 0.0f ? va + (b[i] + (b[i + 1] - b[i]) * frac[e] - va) * t : va;
+    }
+#else
+    const hn::Full128<float> f4;
+    const hn::Full64<float> f2;
+    // Four pairs (the value and the next one) at four positions, taken apart into both.
+    const auto read = [&] (const float* table, const int32_t* i, auto& lo, auto& hi)
+    {
+        const auto p01 = hn::Combine (f4, hn::LoadU (f2, table + i[1]), hn::LoadU (f2, table + i[0]));
+        const auto p23 = hn::Combine (f4, hn::LoadU (f2, table + i[3]), hn::LoadU (f2, table + i[2]));
+        lo = hn::ConcatEven (f4, p23, p01);
+        hi = hn::ConcatOdd (f4, p23, p01);
+    };
+    const auto morph = hn::Set (f4, t);
+    for (int e = 0; e < count; e += 4)
+    {
+        const auto u = hn::Load (f4, frac + e);
+        hn::Vec<decltype (f4)> lo, hi;
+        read (a, idx + e, lo, hi);
+        auto v = hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u));
+        if (t > 0.0f)
+        {
+            read (b, idx + e, lo, hi);
+            v = hn::Add (v, hn::Mul (hn::Sub (hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u)), v), morph));
+        }
+        hn::Store (v, f4, out + e);
+    }
+#endif
+}
+
 void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
                    float* left, float* right, int n)
 {
@@ -106,16 +144,17 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     const int wideN = (int) hn::Lanes (wide);
     const int padded = (n + wideN - 1) / wideN * wideN;
     const int count = osc.unisonCount;
-    const float* a = osc.frameA;
-    const float* b = osc.frameB;
-    const float t = osc.morph;
     const bool phaseWarped = isPhaseWarp (w1.type) || isPhaseWarp (w2.type);
 
-    // The positions of every copy and sample, and (when a warp bends them) the phases first.
+    // The phases when a warp bends them, then every copy's table positions and values, in the
+    // same layout: [sample] for a single copy, else [group of copies][sample][lane].
     HWY_ALIGN double tile[paddedBlock * 8];
     HWY_ALIGN int32_t idx[paddedBlock * 8];
     HWY_ALIGN float frac[paddedBlock * 8];
-    CopyTile where[8];
+    HWY_ALIGN float values[paddedBlock * 8];
+    // Where each copy's values stand once they run across samples, padded values apiece.
+    float* copyValues[8];
+    HWY_ALIGN float byCopy[8][paddedBlock];
 
     const VD one = hn::Set (d, 1.0);
     const auto advance = [one] (VD p, VD inc)
@@ -128,8 +167,7 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     if (count == 1)
     {
         // One copy fills no lanes across copies: its phases run one by one, everything after
-        // them across samples.
-        const int rows = (n + N - 1) / N * N;
+        // them across samples, the padding on phase 0.
         double p = osc.phases[0];
         const double inc = osc.increments[0];
         for (int s = 0; s < n; ++s)
@@ -139,25 +177,35 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             tile[s] = p;
         }
         osc.phases[0] = p;
+        const int rows = (padded + 3) / 4 * 4;
         std::fill (tile + n, tile + rows, 0.0);
         phaseWarpLanes (w1, tile, rows, in);
         phaseWarpLanes (w2, tile, rows, in);
         for (int s = 0; s < rows; s += N)
             storePositions (hn::Load (d, tile + s), idx, frac, s);
-        where[0] = { 0, 1 };
+        readFrames (osc.frameA, osc.frameB, osc.morph, idx, frac, values, rows);
+        copyValues[0] = values;
     }
     else
     {
         // One lane per copy; the groups of copies advance two at a time, so that two chains of
-        // additions overlap. tile, idx and frac hold [group][sample][lane].
+        // additions overlap. Each group holds rows samples, whole fours of them.
+        const int rows = (n + 3) / 4 * 4;
         HWY_ALIGN double phases[16]{};
         HWY_ALIGN double increments[16]{};
         std::copy_n (osc.phases, count, phases);
         std::copy_n (osc.increments, count, increments);
         const int groups = (count + N - 1) / N;
+        const auto place = [&] (VD p, int at)
+        {
+            if (phaseWarped)
+                hn::Store (p, d, tile + at);
+            else
+                storePositions (p, idx, frac, at);
+        };
         for (int g = 0; g < groups; g += 2)
         {
-            const int at0 = g * n * N, at1 = at0 + n * N;
+            const int at0 = g * rows * N, at1 = at0 + rows * N;
             VD p0 = hn::Load (d, phases + g * N);
             const VD inc0 = hn::Load (d, increments + g * N);
             if (g + 1 < groups)
@@ -168,67 +216,77 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
                 {
                     p0 = advance (p0, inc0);
                     p1 = advance (p1, inc1);
-                    if (phaseWarped)
-                    {
-                        hn::Store (p0, d, tile + at0 + s * N);
-                        hn::Store (p1, d, tile + at1 + s * N);
-                    }
-                    else
-                    {
-                        storePositions (p0, idx, frac, at0 + s * N);
-                        storePositions (p1, idx, frac, at1 + s * N);
-                    }
+                    place (p0, at0 + s * N);
+                    place (p1, at1 + s * N);
                 }
                 hn::Store (p1, d, phases + (g + 1) * N);
+                for (int s = n; s < rows; ++s)
+                    place (hn::Zero (d), at1 + s * N);
             }
             else
                 for (int s = 0; s < n; ++s)
                 {
                     p0 = advance (p0, inc0);
-                    if (phaseWarped)
-                        hn::Store (p0, d, tile + at0 + s * N);
-                    else
-                        storePositions (p0, idx, frac, at0 + s * N);
+                    place (p0, at0 + s * N);
                 }
             hn::Store (p0, d, phases + g * N);
+            for (int s = n; s < rows; ++s)
+                place (hn::Zero (d), at0 + s * N);
         }
         std::copy_n (phases, count, osc.phases);
 
+        const int all = groups * rows * N;
         if (phaseWarped)
         {
-            phaseWarpTile (w1, tile, groups, n, in);
-            phaseWarpTile (w2, tile, groups, n, in);
-            for (int e = 0; e < groups * n * N; e += N)
+            phaseWarpTile (w1, tile, groups, rows, in);
+            phaseWarpTile (w2, tile, groups, rows, in);
+            for (int e = 0; e < all; e += N)
                 storePositions (hn::Load (d, tile + e), idx, frac, e);
         }
-        for (int j = 0; j < count; ++j)
-            where[j] = { j / N * n * N + j % N, N };
+        readFrames (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
+
+        // The values turned to run across samples, copy after copy.
+        if (N == 1)
+            for (int j = 0; j < count; ++j)
+                copyValues[j] = values + j * rows;
+        else
+        {
+#if HWY_TARGET != HWY_SCALAR
+            if (N == 4)
+            {
+                // Four samples of four copies at a time.
+                const hn::Full128<float> f4;
+                for (int g = 0; g < groups; ++g)
+                    for (int s = 0; s < rows; s += 4)
+                    {
+                        const float* r = values + (g * rows + s) * 4;
+                        const auto r0 = hn::Load (f4, r), r1 = hn::Load (f4, r + 4);
+                        const auto r2 = hn::Load (f4, r + 8), r3 = hn::Load (f4, r + 12);
+                        const auto t0 = hn::InterleaveLower (f4, r0, r1), t1 = hn::InterleaveLower (f4, r2, r3);
+                        const auto t2 = hn::InterleaveUpper (f4, r0, r1), t3 = hn::InterleaveUpper (f4, r2, r3);
+                        hn::Store (hn::ConcatLowerLower (f4, t1, t0), f4, byCopy[4 * g] + s);
+                        hn::Store (hn::ConcatUpperUpper (f4, t1, t0), f4, byCopy[4 * g + 1] + s);
+                        hn::Store (hn::ConcatLowerLower (f4, t3, t2), f4, byCopy[4 * g + 2] + s);
+                        hn::Store (hn::ConcatUpperUpper (f4, t3, t2), f4, byCopy[4 * g + 3] + s);
+                    }
+            }
+            else
+#endif
+                for (int j = 0; j < count; ++j)
+                    for (int s = 0; s < rows; ++s)
+                        byCopy[j][s] = values[(j / N * rows + s) * N + j % N];
+            for (int j = 0; j < count; ++j)
+            {
+                if (padded > rows)
+                    std::fill (byCopy[j] + rows, byCopy[j] + padded, 0.0f);
+                copyValues[j] = byCopy[j];
+            }
+        }
     }
 
-    HWY_ALIGN float v[paddedBlock];
-    std::fill (v + n, v + padded, 0.0f);
     for (int j = 0; j < count; ++j)
     {
-        // The table reads one by one (a gather costs more than it saves on some processors),
-        // both frames in one pass when the copy morphs.
-        const int32_t* ij = idx + where[j].at;
-        const float* uj = frac + where[j].at;
-        const int stride = where[j].stride;
-        if (t > 0.0f)
-            for (int s = 0; s < n; ++s)
-            {
-                const int i = ij[s * stride];
-                const float u = uj[s * stride];
-                const float va = a[i] + (a[i + 1] - a[i]) * u;
-                v[s] = va + (b[i] + (b[i + 1] - b[i]) * u - va) * t;
-            }
-        else
-            for (int s = 0; s < n; ++s)
-            {
-                const int i = ij[s * stride];
-                v[s] = a[i] + (a[i + 1] - a[i]) * uj[s * stride];
-            }
-
+        float* v = copyValues[j];
         amplitudeWarpLanes (wide, w1, v, padded, in);
         amplitudeWarpLanes (wide, w2, v, padded, in);
 
