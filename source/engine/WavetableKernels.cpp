@@ -93,18 +93,19 @@ HWY_INLINE void phaseWarpTile (const PreparedWarp& w, double* HWY_RESTRICT tile,
 }
 
 // The table reads of positions idx, frac [0 .. count), count a multiple of four: a[i] and a[i + 1]
-// in one load, four positions at a time, and the same for b when t > 0 (a gather costs more
-// than it saves on some processors).
-HWY_INLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_RESTRICT b, float t,
-                            const int32_t* HWY_RESTRICT idx, const float* HWY_RESTRICT frac, float* HWY_RESTRICT out,
-                            int count)
+// in one load, four positions at a time, and the same for b when the copies morph (a gather
+// costs more than it saves on some processors).
+template <bool morphs>
+HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_RESTRICT b, float t,
+                              const int32_t* HWY_RESTRICT idx, const float* HWY_RESTRICT frac, float* HWY_RESTRICT out,
+                              int count)
 {
 #if HWY_TARGET == HWY_SCALAR
     for (int e = 0; e < count; ++e)
     {
         const int i = idx[e];
         const float va = a[i] + (a[i + 1] - a[i]) * frac[e];
-        out[e] = t > 0.0f ? va + (b[i] + (b[i + 1] - b[i]) * frac[e] - va) * t : va;
+        out[e] = morphs ? va + (b[i] + (b[i + 1] - b[i]) * frac[e] - va) * t : va;
     }
 #else
     const hn::Full128<float> f4;
@@ -124,7 +125,7 @@ HWY_INLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_RESTRI
         hn::Vec<decltype (f4)> lo, hi;
         read (a, idx + e, lo, hi);
         auto v = hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u));
-        if (t > 0.0f)
+        if (morphs)
         {
             read (b, idx + e, lo, hi);
             v = hn::Add (v, hn::Mul (hn::Sub (hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u)), v), morph));
@@ -145,57 +146,40 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     const int padded = (n + wideN - 1) / wideN * wideN;
     const int count = osc.unisonCount;
     const bool phaseWarped = isPhaseWarp (w1.type) || isPhaseWarp (w2.type);
+    const auto read = osc.morph > 0.0f ? &readFrames<true> : &readFrames<false>;
 
-    // The phases when a warp bends them, then every copy's table positions and values, in the
-    // same layout: [sample] for a single copy, else [group of copies][sample][lane].
-    HWY_ALIGN double tile[paddedBlock * 8];
-    HWY_ALIGN int32_t idx[paddedBlock * 8];
-    HWY_ALIGN float frac[paddedBlock * 8];
-    HWY_ALIGN float values[paddedBlock * 8];
     // Where each copy's values stand once they run across samples, padded values apiece.
     float* copyValues[8];
     HWY_ALIGN float byCopy[8][paddedBlock];
+    // The values of the copies side by side, as [group][sample][lane].
+    HWY_ALIGN float values[paddedBlock * 8];
 
-    const VD one = hn::Set (d, 1.0);
-    const auto advance = [one] (VD p, VD inc)
-    {
-        // Increments stay below 0.5 and phases below 1, so one subtraction wraps exactly.
-        const VD q = hn::Add (p, inc);
-        return hn::IfThenElse (hn::Ge (q, one), hn::Sub (q, one), q);
-    };
+    // The copies go side by side, one lane each, in groups that fill at least half their lanes;
+    // the rest one by one.
+    const int tiledGroups = count / N + (2 * (count % N) > N ? 1 : 0);
+    const int tiled = std::min (count, tiledGroups * N);
 
-    if (count == 1)
+    if (tiled > 0)
     {
-        // One copy fills no lanes across copies: its phases run one by one, everything after
-        // them across samples, the padding on phase 0.
-        double p = osc.phases[0];
-        const double inc = osc.increments[0];
-        for (int s = 0; s < n; ++s)
-        {
-            const double q = p + inc;
-            p = q >= 1.0 ? q - 1.0 : q;
-            tile[s] = p;
-        }
-        osc.phases[0] = p;
-        const int rows = (padded + 3) / 4 * 4;
-        std::fill (tile + n, tile + rows, 0.0);
-        phaseWarpLanes (w1, tile, rows, in);
-        phaseWarpLanes (w2, tile, rows, in);
-        for (int s = 0; s < rows; s += N)
-            storePositions (hn::Load (d, tile + s), idx, frac, s);
-        readFrames (osc.frameA, osc.frameB, osc.morph, idx, frac, values, rows);
-        copyValues[0] = values;
-    }
-    else
-    {
-        // One lane per copy; the groups of copies advance two at a time, so that two chains of
-        // additions overlap. Each group holds rows samples, whole fours of them.
+        // The phases when a warp bends them, then the table positions, in the values' layout;
+        // each group holds rows samples, whole fours of them.
+        HWY_ALIGN double tile[paddedBlock * 8];
+        HWY_ALIGN int32_t idx[paddedBlock * 8];
+        HWY_ALIGN float frac[paddedBlock * 8];
         const int rows = (n + 3) / 4 * 4;
+        const int groups = tiledGroups;
         HWY_ALIGN double phases[16]{};
         HWY_ALIGN double increments[16]{};
-        std::copy_n (osc.phases, count, phases);
-        std::copy_n (osc.increments, count, increments);
-        const int groups = (count + N - 1) / N;
+        std::copy_n (osc.phases, tiled, phases);
+        std::copy_n (osc.increments, tiled, increments);
+
+        const VD one = hn::Set (d, 1.0);
+        const auto advance = [one] (VD p, VD inc)
+        {
+            // Increments stay below 0.5 and phases below 1, so one subtraction wraps exactly.
+            const VD q = hn::Add (p, inc);
+            return hn::IfThenElse (hn::Ge (q, one), hn::Sub (q, one), q);
+        };
         const auto place = [&] (VD p, int at)
         {
             if (phaseWarped)
@@ -203,6 +187,7 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             else
                 storePositions (p, idx, frac, at);
         };
+        // Two groups at a time, so that two chains of additions overlap.
         for (int g = 0; g < groups; g += 2)
         {
             const int at0 = g * rows * N, at1 = at0 + rows * N;
@@ -233,7 +218,7 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             for (int s = n; s < rows; ++s)
                 place (hn::Zero (d), at0 + s * N);
         }
-        std::copy_n (phases, count, osc.phases);
+        std::copy_n (phases, tiled, osc.phases);
 
         const int all = groups * rows * N;
         if (phaseWarped)
@@ -243,11 +228,11 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             for (int e = 0; e < all; e += N)
                 storePositions (hn::Load (d, tile + e), idx, frac, e);
         }
-        readFrames (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
+        read (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
 
         // The values turned to run across samples, copy after copy.
         if (N == 1)
-            for (int j = 0; j < count; ++j)
+            for (int j = 0; j < tiled; ++j)
                 copyValues[j] = values + j * rows;
         else
         {
@@ -272,16 +257,42 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             }
             else
 #endif
-                for (int j = 0; j < count; ++j)
+                for (int j = 0; j < tiled; ++j)
                     for (int s = 0; s < rows; ++s)
                         byCopy[j][s] = values[(j / N * rows + s) * N + j % N];
-            for (int j = 0; j < count; ++j)
+            for (int j = 0; j < tiled; ++j)
             {
                 if (padded > rows)
                     std::fill (byCopy[j] + rows, byCopy[j] + padded, 0.0f);
                 copyValues[j] = byCopy[j];
             }
         }
+    }
+
+    // A copy on its own: its phases one by one, everything after them across samples, the
+    // padding on phase 0.
+    const int rows = (padded + 3) / 4 * 4;
+    for (int j = tiled; j < count; ++j)
+    {
+        HWY_ALIGN double ph[paddedBlock];
+        HWY_ALIGN int32_t idx[paddedBlock];
+        HWY_ALIGN float frac[paddedBlock];
+        double p = osc.phases[j];
+        const double inc = osc.increments[j];
+        for (int s = 0; s < n; ++s)
+        {
+            const double q = p + inc;
+            p = q >= 1.0 ? q - 1.0 : q;
+            ph[s] = p;
+        }
+        osc.phases[j] = p;
+        std::fill (ph + n, ph + rows, 0.0);
+        phaseWarpLanes (w1, ph, rows, in);
+        phaseWarpLanes (w2, ph, rows, in);
+        for (int s = 0; s < rows; s += N)
+            storePositions (hn::Load (d, ph + s), idx, frac, s);
+        read (osc.frameA, osc.frameB, osc.morph, idx, frac, byCopy[j], rows);
+        copyValues[j] = byCopy[j];
     }
 
     for (int j = 0; j < count; ++j)
