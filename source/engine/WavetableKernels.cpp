@@ -65,7 +65,14 @@ HWY_INLINE void storePositions (VD p, int32_t* HWY_RESTRICT idx, float* HWY_REST
     const auto whole = hn::DemoteTo (di, hn::IfThenElse (fits, x, hn::Set (d, -2147483648.0)));
     const auto i = hn::Min (hn::Max (whole, hn::Zero (di)), hn::Set (di, Wavetable::frameSize - 1));
     hn::Store (i, di, idx + at);
+#if HWY_TARGET == HWY_SCALAR
+    // The one-lane demotion turns what is past the float range into the largest float; the
+    // reference's cast gives infinity.
+    (void) f;
+    frac[at] = (float) hn::GetLane (hn::Sub (x, hn::PromoteTo (d, i)));
+#else
     hn::Store (hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i))), f, frac + at);
+#endif
 }
 
 // A phase warp over a tile of [group][sample][lane] phases, rows samples per group: a reading
