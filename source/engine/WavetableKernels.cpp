@@ -60,9 +60,10 @@ HWY_INLINE void storePositions (VD p, int32_t* HWY_RESTRICT idx, float* HWY_REST
     const WarpF f;
     const WarpI di;
     const VD x = hn::Mul (p, hn::Set (d, (double) Wavetable::frameSize));
-    // (int) x as the processor converts: -2^31 for what does not fit, NaN included.
-    const auto fits = hn::And (hn::Ge (x, hn::Set (d, -2147483648.0)), hn::Lt (x, hn::Set (d, 2147483648.0)));
-    const auto whole = hn::DemoteTo (di, hn::IfThenElse (fits, x, hn::Set (d, -2147483648.0)));
+    // (int) x as the processor converts: -2^31 for what does not fit, NaN included. The
+    // conversion gives that below the range by itself; above it and for NaN it would saturate.
+    const auto whole =
+        hn::DemoteTo (di, hn::IfThenElse (hn::Lt (x, hn::Set (d, 2147483648.0)), x, hn::Set (d, -2147483648.0)));
     const auto i = hn::Min (hn::Max (whole, hn::Zero (di)), hn::Set (di, Wavetable::frameSize - 1));
     hn::Store (i, di, idx + at);
 #if HWY_TARGET == HWY_SCALAR
@@ -153,6 +154,7 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     const int padded = (n + wideN - 1) / wideN * wideN;
     const int count = osc.unisonCount;
     const bool phaseWarped = isPhaseWarp (w1.type) || isPhaseWarp (w2.type);
+    const bool amplitudeWarped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
     const auto read = osc.morph > 0.0f ? &readFrames<true> : &readFrames<false>;
 
     // Where each copy's values stand once they run across samples, padded values apiece.
@@ -305,8 +307,11 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     for (int j = 0; j < count; ++j)
     {
         float* v = copyValues[j];
-        amplitudeWarpLanes (wide, w1, v, padded, in);
-        amplitudeWarpLanes (wide, w2, v, padded, in);
+        if (amplitudeWarped)
+        {
+            amplitudeWarpLanes (wide, w1, v, padded, in);
+            amplitudeWarpLanes (wide, w2, v, padded, in);
+        }
 
         // Straight into the sums, the first copy onto zero as the reference starts.
         const auto gl = hn::Set (wide, osc.unisonGainL[j]), gr = hn::Set (wide, osc.unisonGainR[j]);
