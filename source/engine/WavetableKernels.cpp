@@ -21,6 +21,7 @@
 #include "engine/WavetableKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace ag::HWY_NAMESPACE
@@ -121,8 +122,15 @@ HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_REST
     // Four pairs (the value and the next one) at four positions, taken apart into both.
     const auto read = [&] (const float* table, const int32_t* i, auto& lo, auto& hi)
     {
-        const auto p01 = hn::Combine (f4, hn::LoadU (f2, table + i[1]), hn::LoadU (f2, table + i[0]));
-        const auto p23 = hn::Combine (f4, hn::LoadU (f2, table + i[3]), hn::LoadU (f2, table + i[2]));
+        const auto pairs = [&] (int32_t k0, int32_t k1)
+        {
+            double two[2];
+            std::memcpy (&two[0], table + k0, sizeof (double));
+            std::memcpy (&two[1], table + k1, sizeof (double));
+            return hn::BitCast (f4, hn::LoadU (hn::Full128<double>(), two));
+        };
+        const auto p01 = pairs (i[0], i[1]);
+        const auto p23 = pairs (i[2], i[3]);
         lo = hn::ConcatEven (f4, p23, p01);
         hi = hn::ConcatOdd (f4, p23, p01);
     };
