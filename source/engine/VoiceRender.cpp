@@ -138,9 +138,14 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
         }
     }
 
+    // Both stores on every sample, so that the check runs across samples.
     for (int s = 0; s < n; ++s)
-        if (! std::isfinite (left[s]) || ! std::isfinite (right[s]))
-            left[s] = right[s] = 0.0f;
+    {
+        const float l = left[s], r = right[s];
+        const bool finite = std::isfinite (l) & std::isfinite (r);
+        left[s] = finite ? l : 0.0f;
+        right[s] = finite ? r : 0.0f;
+    }
     osc.lastOutput = (left[n - 1] + right[n - 1]) * 0.5f;
 }
 

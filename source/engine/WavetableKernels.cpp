@@ -1,11 +1,13 @@
 // The unison copies of a wavetable oscillator, side by side. The copies are independent, but each
 // copy's phase is a recurrence from sample to sample, so the phases advance across copies: one
-// lane per copy, a sub-block of samples, into a tile of [sample][copy]. Everything after the
-// phase is independent from sample to sample, so each copy then runs across samples: its phases
-// read out of the tile, both phase warps, the table positions, the table reads and morph (one by
-// one: a gather costs more than it saves on some processors), both amplitude warps, and its
-// share added to the sums, copy after copy in the scalar order. Every step is the scalar
-// step on every lane, so the result is the scalar form's to the bit.
+// lane per copy, a sub-block of samples, into a tile of [sample][copy]. Everything up to the
+// table reads is independent from value to value and runs on that tile as it stands: both phase
+// warps, the table positions (straight from the phase lanes when no warp bends them) and the
+// table reads and morph, four at a time from pairs of plain loads (a gather costs more than it
+// saves on some processors). The values are then turned to run across samples, and each copy
+// takes both amplitude warps and adds its share to the sums, copy after copy in the scalar
+// order. Every step is the scalar step on every lane, so the result is the scalar form's to the
+// bit. A single copy skips the tile and runs across samples from the start.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/WavetableKernels.cpp"
@@ -19,6 +21,7 @@
 #include "engine/WavetableKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace ag::HWY_NAMESPACE
@@ -50,100 +53,290 @@ void amplitudeWarpRun (const PreparedWarp& w, float* values, int n, const WarpSo
     std::copy_n (run, n, values);
 }
 
+// The table position of each lane of phases p, as the reference takes it: the whole part clamped
+// into the frame and the fraction, stored at idx + at and frac + at.
+HWY_INLINE void storePositions (VD p, int32_t* HWY_RESTRICT idx, float* HWY_RESTRICT frac, int at)
+{
+    const WarpD d;
+    const WarpF f;
+    const WarpI di;
+    const VD x = hn::Mul (p, hn::Set (d, (double) Wavetable::frameSize));
+    // (int) x as the processor converts: -2^31 for what does not fit, NaN included. The
+    // conversion gives that below the range by itself; above it and for NaN it would saturate.
+    const auto whole =
+        hn::DemoteTo (di, hn::IfThenElse (hn::Lt (x, hn::Set (d, 2147483648.0)), x, hn::Set (d, -2147483648.0)));
+    const auto i = hn::Min (hn::Max (whole, hn::Zero (di)), hn::Set (di, Wavetable::frameSize - 1));
+    hn::Store (i, di, idx + at);
+#if HWY_TARGET == HWY_SCALAR
+    // The one-lane demotion turns what is past the float range into the largest float; the
+    // reference's cast gives infinity.
+    (void) f;
+    frac[at] = (float) hn::GetLane (hn::Sub (x, hn::PromoteTo (d, i)));
+#else
+    hn::Store (hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i))), f, frac + at);
+#endif
+}
+
+// A phase warp over a tile of [group][sample][lane] phases, rows samples per group: a reading
+// warp gives every lane of a row the source's value of that sample; the others do not care where
+// a phase stands.
+HWY_INLINE void phaseWarpTile (const PreparedWarp& w, double* HWY_RESTRICT tile, int groups, int rows,
+                               const WarpSources& in)
+{
+    const WarpD d;
+    const int N = (int) hn::Lanes (d);
+    if (w.type >= warpFmA && w.type <= warpFmNoise)
+    {
+        const float* x = w.sourceIn (in);
+        const VD c1 = hn::Set (d, w.c1), four = hn::Set (d, 4.0);
+        for (int g = 0; g < groups; ++g)
+            for (int s = 0; s < rows; ++s)
+            {
+                double* at = tile + (g * rows + s) * N;
+                const VD shift = hn::Add (hn::Mul (c1, hn::Set (d, (double) x[s])), four);
+                hn::Store (fracOf (hn::Add (hn::Load (d, at), shift)), d, at);
+            }
+    }
+    else if (isPhaseWarp (w.type))
+        phaseWarpLanes (w, tile, groups * rows * N, in);
+}
+
+// The table reads of positions idx, frac [0 .. count), count a multiple of four: a[i] and a[i + 1]
+// in one load, four positions at a time, and the same for b when the copies morph (a gather
+// costs more than it saves on some processors).
+template <bool morphs>
+HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_RESTRICT b, float t,
+                              const int32_t* HWY_RESTRICT idx, const float* HWY_RESTRICT frac, float* HWY_RESTRICT out,
+                              int count)
+{
+#if HWY_TARGET == HWY_SCALAR
+    for (int e = 0; e < count; ++e)
+    {
+        const int i = idx[e];
+        const float va = a[i] + (a[i + 1] - a[i]) * frac[e];
+        out[e] = morphs ? va + (b[i] + (b[i + 1] - b[i]) * frac[e] - va) * t : va;
+    }
+#else
+    const hn::Full128<float> f4;
+    const hn::Full64<float> f2;
+    // Four pairs (the value and the next one) at four positions, taken apart into both.
+    const auto read = [&] (const float* table, const int32_t* i, auto& lo, auto& hi)
+    {
+        const auto pairs = [&] (int32_t k0, int32_t k1)
+        {
+            double two[2];
+            std::memcpy (&two[0], table + k0, sizeof (double));
+            std::memcpy (&two[1], table + k1, sizeof (double));
+            return hn::BitCast (f4, hn::LoadU (hn::Full128<double>(), two));
+        };
+        const auto p01 = pairs (i[0], i[1]);
+        const auto p23 = pairs (i[2], i[3]);
+        lo = hn::ConcatEven (f4, p23, p01);
+        hi = hn::ConcatOdd (f4, p23, p01);
+    };
+    const auto morph = hn::Set (f4, t);
+    for (int e = 0; e < count; e += 4)
+    {
+        const auto u = hn::Load (f4, frac + e);
+        hn::Vec<decltype (f4)> lo, hi;
+        read (a, idx + e, lo, hi);
+        auto v = hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u));
+        if (morphs)
+        {
+            read (b, idx + e, lo, hi);
+            v = hn::Add (v, hn::Mul (hn::Sub (hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u)), v), morph));
+        }
+        hn::Store (v, f4, out + e);
+    }
+#endif
+}
+
 void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
                    float* left, float* right, int n)
 {
     const WarpD d;
-    const WarpF f;
     // The stages on floats alone run at full width, twice the lanes of doubles.
     const hn::ScalableTag<float> wide;
     const int N = (int) hn::Lanes (d);
     const int wideN = (int) hn::Lanes (wide);
     const int padded = (n + wideN - 1) / wideN * wideN;
     const int count = osc.unisonCount;
-    const float* a = osc.frameA;
-    const float* b = osc.frameB;
-    const float t = osc.morph;
+    const bool phaseWarped = isPhaseWarp (w1.type) || isPhaseWarp (w2.type);
+    const bool amplitudeWarped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
+    const auto read = osc.morph > 0.0f ? &readFrames<true> : &readFrames<false>;
 
-    // The copies' phases and increments with room for a whole vector past the last copy.
-    HWY_ALIGN double phases[16]{};
-    HWY_ALIGN double increments[16]{};
-    std::copy_n (osc.phases, count, phases);
-    std::copy_n (osc.increments, count, increments);
+    // Where each copy's values stand once they run across samples, padded values apiece.
+    float* copyValues[8];
+    HWY_ALIGN float byCopy[8][paddedBlock];
+    // The values of the copies side by side, as [group][sample][lane].
+    HWY_ALIGN float values[paddedBlock * 8];
 
-    HWY_ALIGN double tile[paddedBlock * 8];
-    HWY_ALIGN double ph[paddedBlock];
-    HWY_ALIGN float v[paddedBlock];
-    HWY_ALIGN float sumL[paddedBlock]{};
-    HWY_ALIGN float sumR[paddedBlock]{};
-    HWY_ALIGN int32_t idx[paddedBlock];
-    HWY_ALIGN float frac[paddedBlock];
+    // The copies go side by side, one lane each, in groups that fill at least half their lanes;
+    // the rest one by one.
+    const int tiledGroups = count / N + (2 * (count % N) > N ? 1 : 0);
+    const int tiled = std::min (count, tiledGroups * N);
 
-    const VD one = hn::Set (d, 1.0);
-    for (int first = 0; first < count; first += N)
+    if (tiled > 0)
     {
-        // Increments stay below 0.5 and phases below 1, so one subtraction wraps exactly.
-        VD p = hn::Load (d, phases + first);
-        const VD inc = hn::Load (d, increments + first);
-        for (int s = 0; s < n; ++s)
+        // The phases when a warp bends them, then the table positions, in the values' layout;
+        // each group holds rows samples, whole fours of them.
+        HWY_ALIGN double tile[paddedBlock * 8];
+        HWY_ALIGN int32_t idx[paddedBlock * 8];
+        HWY_ALIGN float frac[paddedBlock * 8];
+        const int rows = (n + 3) / 4 * 4;
+        const int groups = tiledGroups;
+        HWY_ALIGN double phases[16]{};
+        HWY_ALIGN double increments[16]{};
+        std::copy_n (osc.phases, tiled, phases);
+        std::copy_n (osc.increments, tiled, increments);
+
+        const VD one = hn::Set (d, 1.0);
+        const auto advance = [one] (VD p, VD inc)
         {
+            // Increments stay below 0.5 and phases below 1, so one subtraction wraps exactly.
             const VD q = hn::Add (p, inc);
-            p = hn::IfThenElse (hn::Ge (q, one), hn::Sub (q, one), q);
-            hn::Store (p, d, tile + s * N);
-        }
-        for (int s = n; s < padded; ++s)
-            hn::Store (hn::Zero (d), d, tile + s * N);
-        hn::Store (p, d, phases + first);
-
-        for (int j = first; j < std::min (first + N, count); ++j)
+            return hn::IfThenElse (hn::Ge (q, one), hn::Sub (q, one), q);
+        };
+        const auto place = [&] (VD p, int at)
         {
-            // Plain loads: a gather costs more than it saves on some processors.
-            for (int s = 0; s < padded; ++s)
-                ph[s] = tile[s * N + (j - first)];
-
-            phaseWarpLanes (w1, ph, padded, in);
-            phaseWarpLanes (w2, ph, padded, in);
-
-            const WarpI di;
-            for (int s = 0; s < padded; s += N)
+            if (phaseWarped)
+                hn::Store (p, d, tile + at);
+            else
+                storePositions (p, idx, frac, at);
+        };
+        // Two groups at a time, so that two chains of additions overlap.
+        for (int g = 0; g < groups; g += 2)
+        {
+            const int at0 = g * rows * N, at1 = at0 + rows * N;
+            VD p0 = hn::Load (d, phases + g * N);
+            const VD inc0 = hn::Load (d, increments + g * N);
+            if (g + 1 < groups)
             {
-                const VD x = hn::Mul (hn::Load (d, ph + s), hn::Set (d, (double) Wavetable::frameSize));
-                // (int) x as the processor converts: -2^31 for what does not fit, NaN included.
-                const auto fits =
-                    hn::And (hn::Ge (x, hn::Set (d, -2147483648.0)), hn::Lt (x, hn::Set (d, 2147483648.0)));
-                const auto whole = hn::DemoteTo (di, hn::IfThenElse (fits, x, hn::Set (d, -2147483648.0)));
-                const auto i = hn::Min (hn::Max (whole, hn::Zero (di)), hn::Set (di, Wavetable::frameSize - 1));
-                hn::Store (i, di, idx + s);
-                hn::Store (hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i))), f, frac + s);
-            }
-            // The table reads one by one, as the reference does them.
-            for (int s = 0; s < padded; ++s)
-            {
-                const int i = idx[s];
-                v[s] = a[i] + (a[i + 1] - a[i]) * frac[s];
-            }
-            if (t > 0.0f)
-                for (int s = 0; s < padded; ++s)
+                VD p1 = hn::Load (d, phases + (g + 1) * N);
+                const VD inc1 = hn::Load (d, increments + (g + 1) * N);
+                for (int s = 0; s < n; ++s)
                 {
-                    const int i = idx[s];
-                    v[s] += (b[i] + (b[i + 1] - b[i]) * frac[s] - v[s]) * t;
+                    p0 = advance (p0, inc0);
+                    p1 = advance (p1, inc1);
+                    place (p0, at0 + s * N);
+                    place (p1, at1 + s * N);
                 }
+                hn::Store (p1, d, phases + (g + 1) * N);
+                for (int s = n; s < rows; ++s)
+                    place (hn::Zero (d), at1 + s * N);
+            }
+            else
+                for (int s = 0; s < n; ++s)
+                {
+                    p0 = advance (p0, inc0);
+                    place (p0, at0 + s * N);
+                }
+            hn::Store (p0, d, phases + g * N);
+            for (int s = n; s < rows; ++s)
+                place (hn::Zero (d), at0 + s * N);
+        }
+        std::copy_n (phases, tiled, osc.phases);
 
-            amplitudeWarpLanes (wide, w1, v, padded, in);
-            amplitudeWarpLanes (wide, w2, v, padded, in);
+        const int all = groups * rows * N;
+        if (phaseWarped)
+        {
+            phaseWarpTile (w1, tile, groups, rows, in);
+            phaseWarpTile (w2, tile, groups, rows, in);
+            for (int e = 0; e < all; e += N)
+                storePositions (hn::Load (d, tile + e), idx, frac, e);
+        }
+        read (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
 
-            const auto gl = hn::Set (wide, osc.unisonGainL[j]), gr = hn::Set (wide, osc.unisonGainR[j]);
-            for (int s = 0; s < padded; s += wideN)
+        // The values turned to run across samples, copy after copy.
+        if (N == 1)
+            for (int j = 0; j < tiled; ++j)
+                copyValues[j] = values + j * rows;
+        else
+        {
+#if HWY_TARGET != HWY_SCALAR
+            if (N == 4)
             {
-                const auto x = hn::Load (wide, v + s);
-                hn::Store (hn::Add (hn::Load (wide, sumL + s), hn::Mul (x, gl)), wide, sumL + s);
-                hn::Store (hn::Add (hn::Load (wide, sumR + s), hn::Mul (x, gr)), wide, sumR + s);
+                // Four samples of four copies at a time.
+                const hn::Full128<float> f4;
+                for (int g = 0; g < groups; ++g)
+                    for (int s = 0; s < rows; s += 4)
+                    {
+                        const float* r = values + (g * rows + s) * 4;
+                        const auto r0 = hn::Load (f4, r), r1 = hn::Load (f4, r + 4);
+                        const auto r2 = hn::Load (f4, r + 8), r3 = hn::Load (f4, r + 12);
+                        const auto t0 = hn::InterleaveLower (f4, r0, r1), t1 = hn::InterleaveLower (f4, r2, r3);
+                        const auto t2 = hn::InterleaveUpper (f4, r0, r1), t3 = hn::InterleaveUpper (f4, r2, r3);
+                        hn::Store (hn::ConcatLowerLower (f4, t1, t0), f4, byCopy[4 * g] + s);
+                        hn::Store (hn::ConcatUpperUpper (f4, t1, t0), f4, byCopy[4 * g + 1] + s);
+                        hn::Store (hn::ConcatLowerLower (f4, t3, t2), f4, byCopy[4 * g + 2] + s);
+                        hn::Store (hn::ConcatUpperUpper (f4, t3, t2), f4, byCopy[4 * g + 3] + s);
+                    }
+            }
+            else
+#endif
+                for (int j = 0; j < tiled; ++j)
+                    for (int s = 0; s < rows; ++s)
+                        byCopy[j][s] = values[(j / N * rows + s) * N + j % N];
+            for (int j = 0; j < tiled; ++j)
+            {
+                if (padded > rows)
+                    std::fill (byCopy[j] + rows, byCopy[j] + padded, 0.0f);
+                copyValues[j] = byCopy[j];
             }
         }
     }
-    std::copy_n (phases, count, osc.phases);
-    std::copy_n (sumL, n, left);
-    std::copy_n (sumR, n, right);
+
+    // A copy on its own: its phases one by one, everything after them across samples, the
+    // padding on phase 0.
+    const int rows = (padded + 3) / 4 * 4;
+    for (int j = tiled; j < count; ++j)
+    {
+        HWY_ALIGN double ph[paddedBlock];
+        HWY_ALIGN int32_t idx[paddedBlock];
+        HWY_ALIGN float frac[paddedBlock];
+        double p = osc.phases[j];
+        const double inc = osc.increments[j];
+        for (int s = 0; s < n; ++s)
+        {
+            const double q = p + inc;
+            p = q >= 1.0 ? q - 1.0 : q;
+            ph[s] = p;
+        }
+        osc.phases[j] = p;
+        std::fill (ph + n, ph + rows, 0.0);
+        phaseWarpLanes (w1, ph, rows, in);
+        phaseWarpLanes (w2, ph, rows, in);
+        for (int s = 0; s < rows; s += N)
+            storePositions (hn::Load (d, ph + s), idx, frac, s);
+        read (osc.frameA, osc.frameB, osc.morph, idx, frac, byCopy[j], rows);
+        copyValues[j] = byCopy[j];
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        float* v = copyValues[j];
+        if (amplitudeWarped)
+        {
+            amplitudeWarpLanes (wide, w1, v, padded, in);
+            amplitudeWarpLanes (wide, w2, v, padded, in);
+        }
+
+        // Straight into the sums, the first copy onto zero as the reference starts.
+        const auto gl = hn::Set (wide, osc.unisonGainL[j]), gr = hn::Set (wide, osc.unisonGainR[j]);
+        const auto add = [&] (auto sumOf)
+        {
+            for (int s = 0; s < padded; s += wideN)
+            {
+                const auto x = hn::Load (wide, v + s);
+                hn::StoreU (hn::Add (sumOf (left + s), hn::Mul (x, gl)), wide, left + s);
+                hn::StoreU (hn::Add (sumOf (right + s), hn::Mul (x, gr)), wide, right + s);
+            }
+        };
+        if (j == 0)
+            add ([wide] (const float*) { return hn::Zero (wide); });
+        else
+            add ([wide] (const float* sum) { return hn::LoadU (wide, sum); });
+    }
 }
 
 } // namespace ag::HWY_NAMESPACE

@@ -11,8 +11,9 @@ namespace ag::wide
 {
 
 // Zeroes left and right and adds every unison copy of osc into them for n samples (n at most
-// maxVoiceBlock; left, right and each source in in hold maxVoiceBlock values), advancing the
-// copies' phases. osc.frameA must be set.
+// maxVoiceBlock; left, right and each source in in hold maxVoiceBlock values, and left and right
+// may be written past n, up to a whole vector), advancing the copies' phases. osc.frameA must be
+// set.
 void renderUnisonCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
                          float* left, float* right, int n) noexcept;
 

@@ -153,7 +153,7 @@ TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
         {
             for (int count = 1; count <= 8; ++count)
                 for (const float morph : { 0.0f, 0.3f })
-                    for (const int n : { maxVoiceBlock, 17, 5, 2 })
+                    for (const int n : { maxVoiceBlock, 17, 5, 2, 1 })
                         for (int pair = 0; pair < 12; ++pair)
                         {
                             OscillatorState osc;
@@ -163,15 +163,22 @@ TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
                             osc.morph = morph;
                             for (int j = 0; j < count; ++j)
                             {
-                                osc.phases[j] = unit (random);
+                                // A copy on the last phase below 1 and one on 0 wrap at once.
+                                osc.phases[j] = j == 1 ? std::nextafter (1.0, 0.0) : j == 2 ? 0.0 : unit (random);
                                 // Some copies silenced at a standstill, as the setup leaves them.
                                 osc.increments[j] = j == 3 ? 0.0 : 0.5 * unit (random);
                                 osc.unisonGainL[j] = level (random);
                                 osc.unisonGainR[j] = j == 3 ? 0.0f : level (random);
                             }
+                            // The pairs the copies take apart first (none, amplitude only, one
+                            // reading phase warp, reading both ways, two phase warps), then any.
+                            const int fixed[][2] = { { warpBendUp, warpPhaseDist }, { warpOff, warpOff },
+                                                     { warpOff, warpRectify },      { warpFmB, warpOff },
+                                                     { warpFmNoise, warpRingC },    { warpSync, warpMirror } };
+                            const bool chosen = pair < (int) std::size (fixed);
                             PreparedWarp w1, w2;
-                            w1.prepare (pair == 0 ? warpBendUp : anyWarp (random), (float) unit (random));
-                            w2.prepare (pair == 0 ? warpPhaseDist : anyWarp (random), (float) unit (random));
+                            w1.prepare (chosen ? fixed[pair][0] : anyWarp (random), (float) unit (random));
+                            w2.prepare (chosen ? fixed[pair][1] : anyWarp (random), (float) unit (random));
                             fuseBends (w1, w2);
                             const Sources sources (random);
 
@@ -187,6 +194,59 @@ TEST (UnisonLanes, CopiesGiveTheScalarBitsAndPhases)
                                 ASSERT_TRUE (sameValue (r[s], sr[s])) << trace << " sample " << s;
                             }
                             for (int j = 0; j < 8; ++j)
+                                ASSERT_TRUE (sameValue (osc.phases[j], scalarOsc.phases[j])) << trace << " copy " << j;
+                        }
+        });
+}
+
+// A phase that no note leaves behind (NaN, infinite, negative, far past a cycle) on one copy
+// among ordinary ones still reads the table where the scalar copies read it, with no warp, after
+// a warp that keeps it, and alone.
+TEST (UnisonLanes, PhasesOutsideTheCycleReadWhereTheScalarCopiesRead)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double odd[] = { std::nan (""), inf, -inf, -0.3, 5.0e6, -1.0e10, 1.0e300, -2147483648.5 / 2048.0 };
+    std::vector<float> frames (2 * Wavetable::levelStride);
+    for (size_t k = 0; k < frames.size(); ++k)
+        frames[k] = (float) std::sin (0.01 * (double) k) + 0.25f;
+    float silence[maxVoiceBlock]{};
+    const WarpSources in{ { silence, silence, silence }, silence };
+
+    onEveryTarget (
+        [&]
+        {
+            for (int k = 0; k < (int) std::size (odd); ++k)
+                for (const int count : { 1, 2, 3, 5, 8 })
+                    for (const int type : { (int) warpOff, (int) warpRectify, (int) warpMirror })
+                        for (const int n : { maxVoiceBlock, 7 })
+                        {
+                            OscillatorState osc;
+                            osc.unisonCount = count;
+                            osc.frameA = frames.data();
+                            osc.frameB = frames.data() + Wavetable::levelStride;
+                            osc.morph = 0.5f;
+                            for (int j = 0; j < count; ++j)
+                            {
+                                osc.phases[j] = j == k % count ? odd[k] : 0.1 * j;
+                                osc.increments[j] = 0.01 * (j + 1);
+                                osc.unisonGainL[j] = 0.5f;
+                                osc.unisonGainR[j] = -0.25f;
+                            }
+                            PreparedWarp w1, w2;
+                            w1.prepare (type, 0.4f);
+                            OscillatorState scalarOsc = osc;
+                            float l[maxVoiceBlock], r[maxVoiceBlock], sl[maxVoiceBlock], sr[maxVoiceBlock];
+                            wide::renderUnisonCopies (osc, w1, w2, in, l, r, n);
+                            wide::renderUnisonCopiesScalar (scalarOsc, w1, w2, in, sl, sr, n);
+                            const auto trace = ::testing::Message() << "phase " << odd[k] << " copies " << count
+                                                                    << " warp " << type << " n " << n;
+                            for (int s = 0; s < n; ++s)
+                            {
+                                ASSERT_TRUE (sameValue (l[s], sl[s]))
+                                    << trace << " sample " << s << ": " << l[s] << " against " << sl[s];
+                                ASSERT_TRUE (sameValue (r[s], sr[s])) << trace << " sample " << s;
+                            }
+                            for (int j = 0; j < count; ++j)
                                 ASSERT_TRUE (sameValue (osc.phases[j], scalarOsc.phases[j])) << trace << " copy " << j;
                         }
         });
