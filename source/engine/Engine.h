@@ -22,6 +22,7 @@
 #include "ParameterSnapshot.h"
 #include "PatternData.h"
 #include "PlayerClock.h"
+#include "RepeatedCalls.h"
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
@@ -252,6 +253,15 @@ private:
     unsigned unreadLfos = 0; // bit i: global LFO i has a tick whose value is not worked out yet
     void settleGlobalLfos() noexcept;
     ModCache voiceModCaches[kNumVoices];
+    // Each voice's pan gains, pitches and glide of its last sub-block (OscillatorSetup.cpp,
+    // VoicePitch.cpp).
+    struct VoiceSetupCalls
+    {
+        RepeatedPanGains oscillatorPan[3], subPan, noisePan;
+        RepeatedExp2 oscillatorPitch[3], subPitch;
+        RepeatedExp glide;
+    };
+    VoiceSetupCalls voiceSetupCalls[kNumVoices];
 
     Lfo lfos[10];
     float sources[ModSources::count] {};
