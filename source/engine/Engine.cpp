@@ -196,6 +196,7 @@ void Engine::render (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, cons
         const auto m = *event;
         handleMidiMessage (m.data, m.numBytes);
     }
+    settleGlobalLfos();
 }
 
 bool Engine::racksRestOnSilence() const noexcept

@@ -22,6 +22,7 @@
 #include "ParameterSnapshot.h"
 #include "PatternData.h"
 #include "PlayerClock.h"
+#include "RepeatedCalls.h"
 #include "SampleSlot.h"
 #include "Transport.h"
 #include "Voice.h"
@@ -140,10 +141,24 @@ private:
         ModTarget targets[16];
         int numRoutes = 0;
         int numTargets = 0;
+        uint64_t sourcesRead = 0; // bit s: a route reads source s, as its source or its aux
+    };
+    // The last input and result of the two library calls of each target and curved route, for
+    // one context (the global one or a voice). From one sub-block to the next most inputs are
+    // exactly what they were, and the same input gives the same bits, so the call is skipped.
+    struct ModCache
+    {
+        const juce::NormalisableRange<float>* range[16]{}; // null: nothing cached for the target
+        uint32_t position[16]{};                           // the bits of the clamped 0..1 input
+        float value[16]{};                                 // its value, rounded where it rounds
+        bool curveKnown[16]{};
+        uint32_t curveInput[16]{}; // the bits of |v| and of the exponent
+        uint32_t curveExponent[16]{};
+        float curved[16]{}; // pow (|v|, exponent)
     };
     void planModMatrix (const float* rawValues, ModPlan& plan) const noexcept;
     static void runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots,
-                            int* numTouched) noexcept;
+                            int* numTouched, ModCache* cache = nullptr) noexcept;
 
     // MIDI intake (EngineMidi.cpp), read from the raw bytes.
     void handleMidiMessage (const juce::uint8* data, int numBytes) noexcept;
@@ -234,6 +249,19 @@ private:
     ModPlan modPlan; // of raw, rebuilt whenever rawVersion moves
     int globalModulated[16] {};
     int numGlobalModulated = 0;
+    ModCache globalModCache;
+    unsigned unreadLfos = 0; // bit i: global LFO i has a tick whose value is not worked out yet
+    void settleGlobalLfos() noexcept;
+    ModCache voiceModCaches[kNumVoices];
+    // Each voice's pan gains, pitches and glide of its last sub-block (OscillatorSetup.cpp,
+    // VoicePitch.cpp).
+    struct VoiceSetupCalls
+    {
+        RepeatedPanGains oscillatorPan[3], subPan, noisePan;
+        RepeatedExp2 oscillatorPitch[3], subPitch;
+        RepeatedExp glide;
+    };
+    VoiceSetupCalls voiceSetupCalls[kNumVoices];
 
     Lfo lfos[10];
     float sources[ModSources::count] {};

@@ -73,14 +73,10 @@ float Lfo::attractor (int shape, double phaseStep) noexcept
     return (float) std::clamp (x / (isLorenz ? 20.0 : 11.0), -1.0, 1.0);
 }
 
-template <typename GridRead>
-float Lfo::tickWith (const float* params, double phaseStep, float dt, GridRead&& readGrid) noexcept
+// The time, phase and random steps of one tick; returns the phase the shapes read.
+double Lfo::advance (const float* params, float dt, double phaseStep) noexcept
 {
-    const int shape = (int) params[0];
     const int mode = (int) params[4];
-    const float rise = params[5];
-    const int steps = (int) params[6];
-    const float smooth = params[7];
 
     time += dt;
     if (! done)
@@ -104,7 +100,57 @@ float Lfo::tickWith (const float* params, double phaseStep, float dt, GridRead&&
     if (! std::isfinite (phase))
         phase = 0.0;
 
-    const double f = std::clamp (phase, 0.0, 1.0);
+    return std::clamp (phase, 0.0, 1.0);
+}
+
+// After the shape and any smoothing: rise, and the two values the next tick and the readers see.
+float Lfo::finish (float value, float rise, float riseTime) noexcept
+{
+    smoothed = value;
+
+    if (rise > 0.001f)
+        value *= std::min (riseTime / rise, 1.0f);
+
+    output = value;
+    return value;
+}
+
+bool Lfo::tickUnread (const float* params, double phaseStep, float dt, const std::atomic<float>* cells) noexcept
+{
+    const int shape = (int) params[0];
+    if ((shape != sine && shape != smoothRandom) || params[7] > 0.001f)
+    {
+        tick (params, phaseStep, dt, cells);
+        return true;
+    }
+
+    unread.pending = false;
+    const double f = advance (params, dt, phaseStep);
+    unread = { true, shape, f, fromValue, toValue, params[5], time };
+    return false;
+}
+
+void Lfo::settleUnread() noexcept
+{
+    const double f = unread.f;
+    const float value = unread.shape == sine ? (float) std::sin (twoPi * f)
+                                             : unread.fromValue + (unread.toValue - unread.fromValue) *
+                                                                      (float) (0.5 - 0.5 * std::cos (pi * f));
+    finish (value, unread.rise, unread.time);
+    unread.pending = false;
+}
+
+template <typename GridRead>
+float Lfo::tickWith (const float* params, double phaseStep, float dt, GridRead&& readGrid) noexcept
+{
+    settle();
+
+    const int shape = (int) params[0];
+    const float rise = params[5];
+    const int steps = (int) params[6];
+    const float smooth = params[7];
+
+    const double f = advance (params, dt, phaseStep);
     float value = 0.0f;
     switch (shape)
     {
@@ -133,13 +179,8 @@ float Lfo::tickWith (const float* params, double phaseStep, float dt, GridRead&&
 
     if (smooth > 0.001f)
         value += std::exp (-dt / (smooth * smooth * 0.5f + 0.0005f)) * (smoothed - value);
-    smoothed = value;
 
-    if (rise > 0.001f)
-        value *= std::min (time / rise, 1.0f);
-
-    output = value;
-    return value;
+    return finish (value, rise, time);
 }
 
 } // namespace ag

@@ -58,12 +58,37 @@ struct Lfo
     float tick (const float* params, double phaseStep, float dt, const float* grid) noexcept;
     float tick (const float* params, double phaseStep, float dt, const std::atomic<float>* grid) noexcept;
 
+    // As tick, for a caller that reads nothing of this tick's value before the next tick: the
+    // phase, the random sequence and the time move on, but a sine or smooth random shape without
+    // smoothing only notes what its value depends on. output and smoothed hold that value once
+    // settle() has run; the next tick settles first. True when output is already up to date.
+    bool tickUnread (const float* params, double phaseStep, float dt, const std::atomic<float>* grid) noexcept;
+    void settle() noexcept
+    {
+        if (unread.pending)
+            settleUnread();
+    }
+
     // Restart at phase 0 with a new random sequence (seed 0 becomes 0x9E3779B9).
     void reseed (uint32_t seed) noexcept;
 
 private:
+    // Everything a deferred tick's value is made of, copied at the tick: nothing that happens to
+    // the LFO after it (a reseed, the next tick's move) changes what it settles to.
+    struct Unread
+    {
+        bool pending = false;
+        int shape = sine;
+        double f = 0.0;
+        float fromValue = 0.0f, toValue = 0.0f;
+        float rise = 0.0f, time = 0.0f;
+    } unread;
+
     template <typename GridRead>
     float tickWith (const float* params, double phaseStep, float dt, GridRead&& readGrid) noexcept;
+    double advance (const float* params, float dt, double phaseStep) noexcept;
+    float finish (float value, float rise, float riseTime) noexcept;
+    void settleUnread() noexcept;
     float attractor (int shape, double phaseStep) noexcept;
 };
 

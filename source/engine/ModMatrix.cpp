@@ -19,6 +19,13 @@ double syncedPhaseStep (const float* lfoParams, int numSamples, double beatsPerS
     const double division = lfoDivisions[(size_t) std::clamp ((int) lfoParams[slot::lfoDiv], 0, 13)];
     return numSamples * beatsPerSample / division;
 }
+
+uint32_t bitsOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
 } // namespace
 
 void Engine::applyModMatrix (const float* rawValues, float* out, const float* sourceValues, int* touchedSlots,
@@ -33,6 +40,7 @@ void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcep
 {
     plan.numRoutes = 0;
     plan.numTargets = 0;
+    plan.sourcesRead = 0;
     const int numDestinations = (int) table->destinations.size();
 
     for (int s = 0; s < 16; ++s)
@@ -57,6 +65,9 @@ void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcep
         const int aux = (int) slotValues[slot::modAux];
         route.aux = aux > 0 && aux < ModSources::count ? aux : 0;
         route.auxBipolar = route.aux > 0 && ModSources::isBipolar (aux);
+        plan.sourcesRead |= uint64_t{ 1 } << src;
+        if (route.aux > 0)
+            plan.sourcesRead |= uint64_t{ 1 } << route.aux;
 
         // Routes to one destination add up before the sum is applied once.
         const int tableIndex = table->destinations[(size_t) (dst - 1)];
@@ -75,8 +86,8 @@ void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcep
     }
 }
 
-void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots,
-                         int* numTouched) noexcept
+void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots, int* numTouched,
+                         ModCache* cache) noexcept
 {
     float sums[16] {};
     for (int r = 0; r < plan.numRoutes; ++r)
@@ -84,7 +95,28 @@ void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceVal
         const auto& route = plan.routes[r];
         float v = sourceValues[route.source];
         if (route.curved)
-            v = std::copysign (std::pow (std::abs (v), route.exponent), v);
+        {
+            const float magnitude = std::abs (v);
+            float powered;
+            if (cache == nullptr)
+            {
+                powered = std::pow (magnitude, route.exponent);
+            }
+            else
+            {
+                const auto input = bitsOf (magnitude);
+                const auto exponent = bitsOf (route.exponent);
+                if (!cache->curveKnown[r] || cache->curveInput[r] != input || cache->curveExponent[r] != exponent)
+                {
+                    cache->curved[r] = std::pow (magnitude, route.exponent);
+                    cache->curveInput[r] = input;
+                    cache->curveExponent[r] = exponent;
+                    cache->curveKnown[r] = true;
+                }
+                powered = cache->curved[r];
+            }
+            v = std::copysign (powered, v);
+        }
 
         if (route.aux > 0)
         {
@@ -105,9 +137,23 @@ void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceVal
             continue;
 
         const float p = std::clamp (target.base + sum, 0.0f, 1.0f);
-        float value = target.range->convertFrom0to1 (p);
-        if (target.rounds)
-            value = std::round (value);
+        float value;
+        if (cache != nullptr && cache->range[t] == target.range && cache->position[t] == bitsOf (p))
+        {
+            value = cache->value[t];
+        }
+        else
+        {
+            value = target.range->convertFrom0to1 (p);
+            if (target.rounds)
+                value = std::round (value);
+            if (cache != nullptr)
+            {
+                cache->range[t] = target.range;
+                cache->position[t] = bitsOf (p);
+                cache->value[t] = value;
+            }
+        }
         out[target.slot] = value;
         if (touchedSlots != nullptr)
             touchedSlots[written++] = target.slot;
@@ -119,6 +165,7 @@ void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceVal
 void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
 {
     const float dt = (float) (numSamples / sampleRate);
+    const double beatAtEnd = chunkStartBeat + (offset + numSamples) * beatsPerSample;
 
     for (int i = 0; i < 10; ++i)
     {
@@ -140,7 +187,7 @@ void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
             if (playing && (int) p[slot::lfoShape] < Lfo::lorenz)
             {
                 const double division = lfoDivisions[(size_t) std::clamp ((int) p[slot::lfoDiv], 0, 13)];
-                const double beat = (chunkStartBeat + (offset + numSamples) * beatsPerSample) / division;
+                const double beat = beatAtEnd / division;
                 const double target = beat - std::floor (beat);
                 phaseStep = target - lfos[i].phase;
                 if (phaseStep < 0.0)
@@ -153,7 +200,19 @@ void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
         }
 
         const std::atomic<float>* grid = patternData != nullptr ? patternData->grids[i] : nullptr;
-        const float out = lfos[i].tick (p, phaseStep, dt, grid);
+        // An LFO no route reads is looked at only by the display, which shows the block's last
+        // value: its shape can wait until the block ends (settleGlobalLfos).
+        if ((modPlan.sourcesRead & (uint64_t{ 1 } << (ModSources::lfo1 + i))) != 0)
+        {
+            lfos[i].tick (p, phaseStep, dt, grid);
+        }
+        else if (!lfos[i].tickUnread (p, phaseStep, dt, grid))
+        {
+            unreadLfos |= 1u << i;
+            continue;
+        }
+        unreadLfos &= ~(1u << i);
+        const float out = lfos[i].output;
         sources[ModSources::lfo1 + i] = out;
         lfoDisplay[i].store (out, std::memory_order_relaxed);
     }
@@ -187,7 +246,20 @@ void Engine::updateGlobalModulation (int offset, int numSamples) noexcept
         for (int t = 0; t < numGlobalModulated; ++t)
             global[globalModulated[t]] = raw[globalModulated[t]];
     }
-    runModPlan (modPlan, global, sources, globalModulated, &numGlobalModulated);
+    runModPlan (modPlan, global, sources, globalModulated, &numGlobalModulated, &globalModCache);
+}
+
+void Engine::settleGlobalLfos() noexcept
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        if ((unreadLfos & (1u << i)) == 0)
+            continue;
+        lfos[i].settle();
+        sources[ModSources::lfo1 + i] = lfos[i].output;
+        lfoDisplay[i].store (lfos[i].output, std::memory_order_relaxed);
+    }
+    unreadLfos = 0;
 }
 
 bool Engine::mpeAppliesTo (const Voice& voice) const noexcept
@@ -231,7 +303,8 @@ void Engine::applyVoiceMatrix (Voice& voice, const float* vs) noexcept
         for (int t = 0; t < voice.numModulated; ++t)
             voice.params[voice.modulatedSlots[t]] = raw[voice.modulatedSlots[t]];
     }
-    runModPlan (modPlan, voice.params, vs, voice.modulatedSlots, &voice.numModulated);
+    runModPlan (modPlan, voice.params, vs, voice.modulatedSlots, &voice.numModulated,
+                &voiceModCaches[&voice - voices.get()]);
 }
 
 void Engine::updateVoiceModulation (Voice& voice, int numSamples) noexcept

@@ -131,6 +131,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
     using namespace slot;
     const double rate = sampleRate;
     const float* params = voice.params;
+    auto& repeated = voiceSetupCalls[&voice - voices.get()];
 
     float bend = pitchBend * raw[slot::bend];
     if (mpeAppliesTo (voice))
@@ -152,7 +153,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         osc.prevGainR = osc.gainR;
         osc.sounding = p[oscOn] >= 0.5f;
         if (p[oscOn] > 0.5f)
-            oscmath::panGains (p[oscPan], p[oscLevel], osc.gainL, osc.gainR);
+            repeated.oscillatorPan[k](p[oscPan], p[oscLevel], osc.gainL, osc.gainR);
         else
             osc.gainL = osc.gainR = 0.0f;
         if (! osc.sounding)
@@ -166,7 +167,7 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         osc.warpAmount2 = p[oscW2Amt];
 
         const double x = osc.pitch;
-        const double f = 440.0 * std::exp2 ((x - 69.0) / 12.0);
+        const double f = 440.0 * repeated.oscillatorPitch[k]((x - 69.0) / 12.0);
         const float det = p[oscDet];
 
         if (mode == oscWavetable || mode == oscSpectral)
@@ -315,18 +316,18 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
     // Sub and noise gains.
     const float* sub = params + subBase;
     if (sub[subOn] > 0.5f)
-        oscmath::panGains (sub[subPan], sub[subLevel], voice.subGainL, voice.subGainR);
+        repeated.subPan (sub[subPan], sub[subLevel], voice.subGainL, voice.subGainR);
     else
         voice.subGainL = voice.subGainR = 0.0f;
 
     const float* noise = params + noiseBase;
     if (noise[noiseOn] > 0.5f)
-        oscmath::panGains (noise[noisePan], noise[noiseLevel], voice.noiseGainL, voice.noiseGainR);
+        repeated.noisePan (noise[noisePan], noise[noiseLevel], voice.noiseGainL, voice.noiseGainR);
     else
         voice.noiseGainL = voice.noiseGainR = 0.0f;
 
     const int octavesDown = std::clamp ((int) sub[slot::subOct], 0, 2);
-    voice.subIncrement = 440.0 * std::exp2 ((bend + voice.pitch - octavesDown * 12.0 - 69.0) / 12.0) / rate;
+    voice.subIncrement = 440.0 * repeated.subPitch ((bend + voice.pitch - octavesDown * 12.0 - 69.0) / 12.0) / rate;
     if (! std::isfinite (voice.subIncrement))
         voice.subIncrement = 0.0;
 

@@ -13,6 +13,7 @@ void PatternData::clear() noexcept
         for (auto& step : clip)
             for (auto* cell : { &step.on, &step.pitch, &step.velocity, &step.length, &step.modA, &step.modB })
                 cell->store (0.0f);
+    touch();
 }
 
 void PatternData::setDefaults() noexcept
@@ -34,6 +35,7 @@ void PatternData::setDefaults() noexcept
             step.modB.store (0.0f);
         }
     }
+    touch();
 }
 
 } // namespace ag

@@ -3,6 +3,8 @@
 // The drawable data that is not a parameter: ten LFO grids and four sequencer clips. Every cell
 // is an atomic float, so the audio thread, the message thread and the recipes share it without a
 // lock; readers may see a mix of old and new cells while an edit is under way, never a torn value.
+// Every writer calls touch() once its cells are stored, so a reader that keeps its own copy can
+// tell from the edit count alone whether there is anything new to copy.
 
 #include <atomic>
 
@@ -37,6 +39,11 @@ struct PatternData
     ClipStep clips[kNumClips][kClipSteps];
 
     PatternData() noexcept { clear(); }
+
+    // Bumped after every write; read with acquire before copying the cells.
+    std::atomic<unsigned> edits{ 0 };
+
+    void touch() noexcept { edits.fetch_add (1, std::memory_order_release); }
 
     void clear() noexcept;
     void setDefaults() noexcept;

@@ -9,6 +9,7 @@
 #include "SoftClip.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace ag
 {
@@ -70,55 +71,71 @@ void EffectsRack::processDistortion (float* left, float* right, int numSamples, 
 
     float* channels[2] = { left, right };
 
-    for (int i = 0; i < numSamples; ++i)
+    // One loop per mode, so that the mode is not decided again for every sample and channel.
+    const auto run = [&] (auto modeTag) noexcept
     {
-        bool takeNew = true;
-        if (mode == bitcrush)
+        constexpr int shape = decltype (modeTag)::value;
+        for (int i = 0; i < numSamples; ++i)
         {
-            if (++crushCounter >= hold)
-                crushCounter = 0;
-            else
-                takeNew = false;
-        }
-        else
-        {
-            crushCounter = 0;
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float x = channels[ch][i];
-            const float f = preGain * x;
-            float y;
-
-            switch (mode)
+            bool takeNew = true;
+            if constexpr (shape == bitcrush)
             {
-                case tube: y = softClip (f + bias) - tubeOffset; break;
-                case overdrive:
+                if (++crushCounter >= hold)
+                    crushCounter = 0;
+                else
+                    takeNew = false;
+            }
+            else
+            {
+                crushCounter = 0;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = channels[ch][i];
+                const float f = preGain * x;
+                float y;
+
+                if constexpr (shape == tube)
+                {
+                    y = softClip (f + bias) - tubeOffset;
+                }
+                else if constexpr (shape == overdrive)
                 {
                     const float u = 1.5f * f;
                     y = juce::jlimit (-1.0f, 1.0f, 1.2f * u / (std::abs (u) + 1.0f));
-                    break;
                 }
-                case wavefold: y = std::sin (f * 1.57079632679489662f); break;
-                case bitcrush:
+                else if constexpr (shape == wavefold)
+                {
+                    y = std::sin (f * 1.57079632679489662f);
+                }
+                else if constexpr (shape == bitcrush)
+                {
                     if (takeNew)
                         crushHeld[(size_t) ch] = std::round (x * levels) / levels;
                     y = crushHeld[(size_t) ch];
-                    break;
-                default:
+                }
+                else
                 {
                     auto& m = rectifyMean[(size_t) ch];
                     y = 2.0f * softClip (std::abs (f)) - 0.5f - m;
                     m += dcCoefficient * y;
-                    break;
                 }
-            }
 
-            auto& s = distortionTone[(size_t) ch];
-            s += (y - s) * g;
-            channels[ch][i] = x + (wetGain * s - x) * mix;
+                auto& s = distortionTone[(size_t) ch];
+                s += (y - s) * g;
+                channels[ch][i] = x + (wetGain * s - x) * mix;
+            }
         }
+    };
+
+    switch (mode)
+    {
+        case tube: run (std::integral_constant<int, tube>{}); break;
+        case overdrive: run (std::integral_constant<int, overdrive>{}); break;
+        case wavefold: run (std::integral_constant<int, wavefold>{}); break;
+        case bitcrush: run (std::integral_constant<int, bitcrush>{}); break;
+        default: run (std::integral_constant<int, rectify>{}); break;
     }
 }
 

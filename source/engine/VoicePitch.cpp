@@ -18,7 +18,8 @@ void Engine::updateVoicePitch (Voice& voice, float dt) noexcept
     if (glide <= 0.001f)
         voice.pitch = voice.targetPitch;
     else
-        voice.pitch += (1.0 - std::exp (-(double) dt / ((double) glide * 0.3))) * (voice.targetPitch - voice.pitch);
+        voice.pitch += (1.0 - voiceSetupCalls[&voice - voices.get()].glide (-(double) dt / ((double) glide * 0.3))) *
+                       (voice.targetPitch - voice.pitch);
 
     float bend = pitchBend * raw[slot::bend];
     if (mpeAppliesTo (voice))

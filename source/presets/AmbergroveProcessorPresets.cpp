@@ -51,6 +51,7 @@ void copyPattern (const ag::PatternData& from, ag::PatternData& to) noexcept
             b.modA.store (a.modA.load (relaxed), relaxed);
             b.modB.store (a.modB.load (relaxed), relaxed);
         }
+    to.touch();
 }
 
 // The builder every processor-side patch write uses; it writes into a draft, never the live
@@ -236,18 +237,38 @@ bool AmbergroveProcessor::takeBlockPatch() noexcept
     if (!steady)
         return false;
 
-    binding.fillSnapshot (blockPatch->fresh);
+    // Each writer counts its change after storing it, so counts read before the copies that
+    // equal the last block's mean that block's values and pattern are still the current ones.
+    // A table still held back is looked at again every block, until it is built.
+    const auto& taken = blockPatch->taken;
+    const unsigned valueChanges = binding.changeCount();
+    const unsigned patternEdits = patternData.edits.load (std::memory_order_acquire);
+    const bool newValues = !taken.any || taken.valueChanges != valueChanges || taken.tableHeldBack;
+    const bool newPattern = !taken.any || taken.patternEdits != patternEdits;
+    if (!newValues && !newPattern)
+        return true;
+
+    if (newValues)
+        binding.fillSnapshot (blockPatch->fresh);
     auto& next = blockPatch->patterns[1 - blockPattern];
-    copyPattern (patternData, next);
+    if (newPattern)
+        copyPattern (patternData, next);
 
     std::atomic_thread_fence (std::memory_order_acquire);
     if (patchSerial.load (std::memory_order_relaxed) != serial)
         return false;
 
-    settleWavetables (blockPatch->fresh);
-    snapshot = blockPatch->fresh;
-    blockPattern = 1 - blockPattern;
-    engine->patternData = &next;
+    if (newValues)
+    {
+        blockPatch->taken.tableHeldBack = settleWavetables (blockPatch->fresh);
+        snapshot = blockPatch->fresh;
+    }
+    if (newPattern)
+    {
+        blockPattern = 1 - blockPattern;
+        engine->patternData = &next;
+    }
+    blockPatch->taken = { true, valueChanges, patternEdits, blockPatch->taken.tableHeldBack };
     return true;
 }
 

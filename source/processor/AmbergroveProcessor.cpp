@@ -146,14 +146,37 @@ void AmbergroveProcessor::pushToScope (const juce::AudioBuffer<float>& buffer) n
     const float* left = buffer.getReadPointer (0);
     const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr;
 
+    // Samples that are all +0 write +0 points; once the whole ring holds them, writing more
+    // changes nothing but the position.
+    const auto isPositiveZero = [] (const float* samples, int n) noexcept
+    {
+        uint32_t bits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            uint32_t b;
+            std::memcpy (&b, samples + i, sizeof b);
+            bits |= b;
+        }
+        return bits == 0;
+    };
+    const int numPoints = (numSamples + 1) / 2;
+    const bool zeros = isPositiveZero (left, numSamples) && (right == nullptr || isPositiveZero (right, numSamples));
+
     int w = scopeWritePos.load();
+    if (zeros && scopeZeroPoints >= scopeSize)
+    {
+        scopeWritePos.store ((w + numPoints) & (scopeSize - 1));
+        return;
+    }
+
     for (int i = 0; i < numSamples; i += 2)
     {
         const float v = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
         scopeBuffer[w].store (v, std::memory_order_relaxed);
-        w = (w + 1) & 1023;
+        w = (w + 1) & (scopeSize - 1);
     }
     scopeWritePos.store (w);
+    scopeZeroPoints = zeros ? std::min (scopeZeroPoints + numPoints, scopeSize) : 0;
 }
 
 void AmbergroveProcessor::pushToRecorder (const juce::AudioBuffer<float>& buffer) noexcept

@@ -128,7 +128,8 @@ public:
     int presetCategory = -1;
     juce::MidiKeyboardState keyboardState;
     juce::AudioFormatManager formatManager;
-    std::atomic<float> scopeBuffer[1024] {};
+    static constexpr int scopeSize = 1024;
+    std::atomic<float> scopeBuffer[scopeSize]{};
     std::atomic<int> scopeWritePos { 0 };
     std::function<void()> onPresetChanged;
 
@@ -186,6 +187,15 @@ private:
     {
         ag::ParameterSnapshot fresh;
         ag::PatternData patterns[2];
+
+        // What the last block that took a patch saw of the writers' counts.
+        struct Taken
+        {
+            bool any = false;
+            unsigned valueChanges = 0;
+            unsigned patternEdits = 0;
+            bool tableHeldBack = false; // settleWavetables kept a table that was not built yet
+        } taken;
     };
     std::unique_ptr<BlockPatch> blockPatch{ std::make_unique<BlockPatch>() }; // audio thread
     int blockPattern = 0;
@@ -193,7 +203,8 @@ private:
 
     // Audio thread: a block's values whose oscillators play a table that is not built yet. Offline
     // the block waits for it (bounded); in real time the oscillator keeps its last block's table.
-    void settleWavetables (ag::ParameterSnapshot& fresh) noexcept;
+    // True when it kept one.
+    bool settleWavetables (ag::ParameterSnapshot& fresh) noexcept;
     int wavetableGivenUp[3] { -1, -1, -1 }; // audio thread: tables an offline wait timed out on
 
     juce::TimeSliceThread recorderThread { "AG Recorder" };
@@ -213,6 +224,7 @@ private:
 
     ag::Transport readTransport();
     void pushToScope (const juce::AudioBuffer<float>& buffer) noexcept;
+    int scopeZeroPoints = 0; // audio thread: how many of the latest points written are +0
     void pushToRecorder (const juce::AudioBuffer<float>& buffer) noexcept;
     void stopRecorderForShutdown();
 

@@ -8,8 +8,9 @@
 #include "../engine/PatchWavetables.h"
 #include "../engine/WavetableBank.h"
 
-void AmbergroveProcessor::settleWavetables (ag::ParameterSnapshot& fresh) noexcept
+bool AmbergroveProcessor::settleWavetables (ag::ParameterSnapshot& fresh) noexcept
 {
+    bool heldBack = false;
     for (int k = 0; k < 3; ++k)
     {
         const int table = ag::factoryTablePlayed (fresh.values.data(), k);
@@ -35,5 +36,7 @@ void AmbergroveProcessor::settleWavetables (ag::ParameterSnapshot& fresh) noexce
         // rather than a stand-in that belongs to neither.
         const int tableSlot = ag::slot::oscBase (k) + ag::slot::oscTable;
         fresh[tableSlot] = snapshot[tableSlot];
+        heldBack = true;
     }
+    return heldBack;
 }

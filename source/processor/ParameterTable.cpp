@@ -137,14 +137,38 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (const
 }
 
 //==============================================================================
-void ParameterBinding::bind (const ParameterTable& tableToUse, juce::AudioProcessorValueTreeState& tree)
+ParameterBinding::~ParameterBinding()
 {
+    unbind();
+}
+
+void ParameterBinding::unbind()
+{
+    if (tree != nullptr && table != nullptr)
+        for (const auto& def : table->entries)
+            tree->removeParameterListener (def.id, this);
+    tree = nullptr;
+}
+
+void ParameterBinding::bind (const ParameterTable& tableToUse, juce::AudioProcessorValueTreeState& treeToUse)
+{
+    unbind();
     table = &tableToUse;
+    tree = &treeToUse;
     values.clear();
     values.reserve (tableToUse.entries.size());
 
     for (const auto& def : tableToUse.entries)
-        values.push_back (tree.getRawParameterValue (def.id));
+    {
+        values.push_back (treeToUse.getRawParameterValue (def.id));
+        treeToUse.addParameterListener (def.id, this);
+    }
+    changes.fetch_add (1, std::memory_order_release);
+}
+
+void ParameterBinding::parameterChanged (const juce::String&, float)
+{
+    changes.fetch_add (1, std::memory_order_release);
 }
 
 void ParameterBinding::fillSnapshot (ParameterSnapshot& snapshot) const noexcept

@@ -316,6 +316,7 @@ void ExtraState::storePattern (PatternData& pattern) const
                 for (auto* cell : { &step.on, &step.pitch, &step.velocity, &step.length, &step.modA, &step.modB })
                     store (*cell, (*seq)[i++]);
     }
+    pattern.touch();
 }
 
 //==============================================================================

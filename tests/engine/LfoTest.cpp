@@ -1,6 +1,10 @@
 // LFO shapes, trigger modes, rise and smoothing, and sync to the host's tempo and beat.
 
 #include "EngineTestSupport.h"
+#include "engine/Xorshift.h"
+
+#include <atomic>
+#include <cstring>
 
 using namespace ag;
 using namespace ag::test;
@@ -281,4 +285,65 @@ TEST (LfoSync, RetriggeredVoiceLfosRestartWithEachNoteAndFreeOnesFollowTheGlobal
     EXPECT_NEAR (v.lfos[1].phase, 512 / 48000.0, 1e-4);
     EXPECT_NEAR (v.lfos[2].phase, std::fmod ((12000 + 4800) / 48000.0 * 3.0, 1.0), 1e-3)
         << "a Free LFO took the global phase";
+}
+
+TEST (Lfo, AValueLeftUnreadSettlesToTheBitsATickWouldHaveGiven)
+{
+    // Two LFOs on the same sequence: one ticked as usual, one through tickUnread, settled only
+    // now and then. Wherever the second one is settled (and after every tick that reads), both
+    // hold the same bits; phase and random state never differ at all.
+    struct Case
+    {
+        const char* name;
+        int shape;
+        int mode;
+        float rise;
+    };
+    const Case cases[] = {
+        { "sine", Lfo::sine, Lfo::freeRunning, 0.0f },
+        { "smooth random", Lfo::smoothRandom, Lfo::freeRunning, 0.0f },
+        { "sine with rise", Lfo::sine, Lfo::freeRunning, 0.3f },
+        { "one-shot smooth random", Lfo::smoothRandom, Lfo::oneShot, 0.0f },
+        { "triangle (never deferred)", Lfo::triangle, Lfo::freeRunning, 0.0f },
+        { "grid (never deferred)", Lfo::grid, Lfo::freeRunning, 0.0f },
+    };
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    std::atomic<float> cells[64];
+    for (int i = 0; i < 64; ++i)
+        cells[i].store ((float) ((i * 37) % 64) / 63.0f);
+
+    for (const auto& c : cases)
+    {
+        Lfo plain, deferred;
+        plain.reseed (31);
+        deferred.reseed (31);
+        uint32_t dice = 99;
+        for (int k = 0; k < 2000; ++k)
+        {
+            LfoParams p;
+            p.shape = (float) c.shape;
+            p.mode = (float) c.mode;
+            p.rise = c.rise;
+            // Now and then smoothing comes on for a while: the deferred one must settle first.
+            p.smooth = (k / 150) % 3 == 2 ? 0.05f : 0.0f;
+            const double phaseStep = 0.002 + 0.05 * (double) ag::xorshiftUnit (dice);
+            plain.tick (p.data(), phaseStep, 0.00067f, cells);
+            const bool upToDate = deferred.tickUnread (p.data(), phaseStep, 0.00067f, cells);
+            ASSERT_EQ (plain.phase, deferred.phase) << c.name << " tick " << k;
+            ASSERT_EQ (plain.randomState, deferred.randomState) << c.name << " tick " << k;
+            // A note restarts the LFO between its tick and whoever reads that tick's value.
+            if (k % 300 == 299)
+            {
+                plain.reseed (7u + (uint32_t) k);
+                deferred.reseed (7u + (uint32_t) k);
+            }
+            else if (!upToDate && ag::xorshiftUnit (dice) < 0.8f)
+            {
+                continue;
+            }
+            deferred.settle();
+            ASSERT_TRUE (same (plain.output, deferred.output)) << c.name << " tick " << k;
+            ASSERT_TRUE (same (plain.smoothed, deferred.smoothed)) << c.name << " tick " << k;
+        }
+    }
 }

@@ -211,3 +211,47 @@ TEST (ModMatrix, RoutesFollowEveryNewSnapshotWhileANotePlays)
         EXPECT_EQ (voice.params[slotOf ("oA_semi")], step.semi) << step.what;
     }
 }
+
+TEST (ModMatrix, ARepeatedPositionTakesTheValueOfTheRouteAsItIsNow)
+{
+    // The same source value each sub-block puts a target at the same place on its 0..1 scale;
+    // when the route now leads elsewhere or bends differently, the value must be the new one.
+    const auto& table = getParameterTable();
+    const auto plainAt = [&] (const char* id, float position)
+    { return table.entries[(size_t) table.indexOf (id)].range.convertFrom0to1 (position); };
+    const auto& cutoff = table.entries[(size_t) table.indexOf ("f1_cutoff")];
+
+    Snapshot s;
+    s.set ("m1", 0.5f).set ("e1_s", 1.0f).set ("oA_pos", 0.0f).set ("f1_cutoff", cutoff.range.start);
+    s.set ("mx1_src", (float) ModSources::macro1)
+        .set ("mx1_dst", (float) destinationOf ("oA_pos"))
+        .set ("mx1_amt", 0.5f);
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    renderEvents (engine, s, 1024, { { 0, on (60) } });
+    const auto& voice = engine.getVoice (0);
+    ASSERT_TRUE (voice.active);
+    ASSERT_EQ (voice.params[slotOf ("oA_pos")], plainAt ("oA_pos", 0.25f));
+
+    struct Step
+    {
+        const char* what;
+        const char* id;
+        float value;
+        const char* target;
+        float position;
+    };
+    const Step steps[] = {
+        { "to a target with another range", "mx1_dst", (float) destinationOf ("f1_cutoff"), "f1_cutoff", 0.25f },
+        { "bent to start fast", "mx1_curve", 1.0f, "f1_cutoff", 0.5f * std::pow (0.5f, 0.25f) },
+        { "bent to start gently", "mx1_curve", -1.0f, "f1_cutoff", 0.5f * std::pow (0.5f, 4.0f) },
+        { "back where it started", "mx1_dst", (float) destinationOf ("oA_pos"), "oA_pos",
+          0.5f * std::pow (0.5f, 4.0f) },
+    };
+    for (const auto& step : steps)
+    {
+        s.set (step.id, step.value);
+        renderEvents (engine, s, 512, {});
+        EXPECT_EQ (voice.params[slotOf (step.target)], plainAt (step.target, step.position)) << step.what;
+    }
+}

@@ -160,6 +160,105 @@ TEST (AmbergroveProcessor, ScopeTakesEverySecondSampleAsMono)
     EXPECT_EQ (processor.scopeWritePos.load(), 1) << "1024 wraps to 0";
 }
 
+TEST (AmbergroveProcessor, ScopeOfSilenceHoldsWhatWritingEveryPointWouldHold)
+{
+    // The ring as the scope would have it if every point were written, block after block:
+    // silence, sound (with a signed zero in it), and silence long enough to refill the ring.
+    struct Block
+    {
+        int channels, samples;
+        float value;
+    };
+    const Block blocks[] = { { 2, 512, 0.0f }, { 2, 512, 0.0f }, { 2, 512, 0.0f },  { 2, 512, 0.0f },
+                             { 2, 512, 0.0f }, { 2, 7, 0.25f },  { 2, 512, -0.0f }, { 1, 301, 0.0f },
+                             { 2, 512, 0.0f }, { 2, 512, 0.0f }, { 2, 512, 0.0f },  { 2, 512, 0.0f },
+                             { 2, 513, 0.0f }, { 1, 1, 0.5f },   { 2, 2048, 0.0f }, { 2, 2048, 0.0f },
+                             { 2, 64, 0.0f } };
+    AmbergroveProcessor processor;
+    float expected[1024]{};
+    int expectedPos = 0;
+    int b = 0;
+    for (const auto& block : blocks)
+    {
+        juce::AudioBuffer<float> buffer (block.channels, block.samples);
+        buffer.clear();
+        for (int c = 0; c < block.channels; ++c)
+            for (int i = 0; i < block.samples; i += 3)
+                buffer.setSample (c, i, block.value);
+        Access::pushToScope (processor, buffer);
+
+        for (int i = 0; i < block.samples; i += 2)
+        {
+            const float l = buffer.getSample (0, i);
+            expected[expectedPos] = block.channels > 1 ? (l + buffer.getSample (1, i)) * 0.5f : l;
+            expectedPos = (expectedPos + 1) & 1023;
+        }
+        ASSERT_EQ (processor.scopeWritePos.load(), expectedPos) << "block " << b;
+        for (int k = 0; k < 1024; ++k)
+        {
+            const float got = processor.scopeBuffer[k].load();
+            ASSERT_EQ (std::memcmp (&got, &expected[k], sizeof got), 0) << "block " << b << " point " << k;
+        }
+        ++b;
+    }
+}
+
+TEST (AmbergroveProcessor, EveryWriteReachesTheBlockAfterBlocksThatChangedNothing)
+{
+    // Quiet blocks leave the block's values and pattern as they are; each kind of write after
+    // them must still reach the very next block.
+    AmbergroveProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    const auto engineCell = [&] { return processor.engine->patternData->grids[3][5].load(); };
+    const auto engineVelocity = [&] { return processor.engine->patternData->clips[1][2].velocity.load(); };
+
+    struct Write
+    {
+        const char* what;
+        std::function<void()> write;
+        std::function<bool()> arrived;
+    };
+    const Write writes[] = {
+        { "a parameter from the host",
+          [&] { processor.parameters.getParameter ("e1_a")->setValueNotifyingHost (0.75f); },
+          [&]
+          {
+              auto* parameter = processor.parameters.getParameter ("e1_a");
+              return Access::played (processor, "e1_a") == parameter->convertFrom0to1 (0.75f);
+          } },
+        { "a parameter through the processor", [&] { processor.setParameterValue ("f1_cutoff", 1234.0f); },
+          [&] { return std::abs (Access::played (processor, "f1_cutoff") - 1234.0f) < 0.5f; } },
+        { "a grid cell drawn",
+          [&]
+          {
+              processor.patternData.grids[3][5].store (0.375f);
+              processor.patternData.touch();
+          },
+          [&] { return engineCell() == 0.375f; } },
+        { "a clip step drawn",
+          [&]
+          {
+              processor.patternData.clips[1][2].velocity.store (0.125f);
+              processor.patternData.touch();
+          },
+          [&] { return engineVelocity() == 0.125f; } },
+        { "a whole patch", [&] { processor.resetPatch(); },
+          [&] {
+              return engineCell() != 0.375f && engineVelocity() != 0.125f &&
+                     Access::played (processor, "e1_a") != 0.75f;
+          } },
+    };
+    for (const auto& w : writes)
+    {
+        for (int i = 0; i < 4; ++i)
+            renderBlock (processor);
+        ASSERT_FALSE (w.arrived()) << w.what << " before the write";
+        w.write();
+        renderBlock (processor);
+        EXPECT_TRUE (w.arrived()) << w.what;
+    }
+}
+
 TEST (AmbergroveProcessor, PendingSlotWaitsWhileTheLockIsHeld)
 {
     AmbergroveProcessor processor;

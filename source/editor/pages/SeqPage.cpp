@@ -104,6 +104,7 @@ void SeqPage::clearClip()
         step.modA.store (0.0f);
         step.modB.store (0.0f);
     }
+    processor.patternData.touch();
 }
 
 void SeqPage::randomiseClip()
@@ -122,6 +123,7 @@ void SeqPage::randomiseClip()
         step.modA.store (random.nextFloat());
         step.modB.store (random.nextFloat());
     }
+    processor.patternData.touch();
 }
 
 void SeqPage::copyClipToNext()
@@ -132,6 +134,7 @@ void SeqPage::copyClipToNext()
         for (int lane = 0; lane <= 5; ++lane)
             SeqEditor::field (processor.patternData.clips[to][i], lane)
                 .store (SeqEditor::field (processor.patternData.clips[from][i], lane).load());
+    processor.patternData.touch();
 
     editor.setStatus ("Copied clip " + clipLetter (from) + " to clip " + clipLetter (to) + ".");
 }

@@ -52,6 +52,7 @@ void GridEditor::setCell (const juce::MouseEvent& event)
         return;
 
     processor.patternData.grids[lfoIndex][cell].store (value);
+    processor.patternData.touch();
 }
 
 void GridEditor::paint (juce::Graphics& g)

@@ -58,6 +58,7 @@ void SeqEditor::editStep (const juce::MouseEvent& event, bool down)
         if (down)
             toggleValue = step.on.load() > 0.5f ? 0.0f : 1.0f;
         step.on.store (toggleValue);
+        processor.patternData.touch();
         return;
     }
 
@@ -71,6 +72,7 @@ void SeqEditor::editStep (const juce::MouseEvent& event, bool down)
     if (!std::isfinite (v))
         return;
     field (step, laneIndex).store (laneIndex == 1 ? std::round ((2.0f * v - 1.0f) * (float) maxPitch) : v);
+    processor.patternData.touch();
 }
 
 void SeqEditor::paint (juce::Graphics& g)
