@@ -147,20 +147,31 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     int numStarts = 0;
     const int n = std::min (numSamples, maxSamples);
 
-    // The first sample each place is free again: a sounding grain frees it after its last sample.
     // The places as bits: those that sound in the block, and those whose grain sounds throughout.
     static_assert (places <= 32);
-    int freeFrom[places];
     uint32_t sounding = 0, whole = 0;
     for (int i = 0; i < places; ++i)
     {
         const auto& g = osc.grains[i];
-        freeFrom[i] = g.active ? g.length - g.age : 0;
         if (g.active)
+        {
             sounding |= 1u << i;
-        if (g.active && freeFrom[i] >= n)
-            whole |= 1u << i;
+            if (g.length - g.age >= n)
+                whole |= 1u << i;
+        }
     }
+
+    // The first sample each place is free again: a sounding grain frees it after its last sample.
+    // Worked out only when a grain looks for a place, which most blocks of a dense cloud never do.
+    uint32_t startedHere = 0;
+    int startedFreeFrom[places];
+    const auto freeFrom = [&] (int i)
+    {
+        if ((startedHere >> i) & 1u)
+            return startedFreeFrom[i];
+        const auto& g = osc.grains[i];
+        return g.active ? g.length - g.age : 0;
+    };
 
     for (int s = 0; s < n; ++s)
     {
@@ -180,13 +191,14 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
         osc.grainCountdown = (0.8f + 0.4f * u) * (float) settings.sampleRate / std::max (settings.density, 1.0f);
         for (int i = 0; i < places; ++i)
         {
-            if (freeFrom[i] > s)
+            if (freeFrom (i) > s)
                 continue;
             auto& start = starts[numStarts++];
             start.place = i;
             start.at = s;
             startGrain (start.grain, osc, random, settings);
-            freeFrom[i] = s + start.grain.length;
+            startedFreeFrom[i] = s + start.grain.length;
+            startedHere |= 1u << i;
             sounding |= 1u << i;
             break;
         }

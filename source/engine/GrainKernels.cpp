@@ -20,6 +20,8 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "engine/WarpKernels-inl.h"
+
 #include "GrainKernels.h"
 
 #include <algorithm>
@@ -265,6 +267,41 @@ void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numR
     }
 }
 
+void FinishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                       float* HWY_RESTRICT left, float* HWY_RESTRICT right, int n)
+{
+    const hn::ScalableTag<float> f;
+    constexpr int N = (int) hn::MaxLanes (f);
+    static_assert (grainRowLength % N == 0, "whole vectors of every width");
+    const int padded = (n + N - 1) / N * N;
+    HWY_ALIGN float l[grainRowLength], r[grainRowLength];
+    std::copy_n (left, n, l);
+    std::copy_n (right, n, r);
+    std::fill (l + n, l + padded, 0.0f);
+    std::fill (r + n, r + padded, 0.0f);
+
+    const auto g = hn::Set (f, gain);
+    for (int s = 0; s < padded; s += N)
+    {
+        hn::Store (hn::Mul (hn::Load (f, l + s), g), f, l + s);
+        hn::Store (hn::Mul (hn::Load (f, r + s), g), f, r + s);
+    }
+    for (const PreparedWarp* w : { &w1, &w2 })
+    {
+        amplitudeWarpLanes (f, *w, l, padded, in);
+        amplitudeWarpLanes (f, *w, r, padded, in);
+    }
+    for (int s = 0; s < padded; s += N)
+    {
+        const auto x = hn::Load (f, l + s), y = hn::Load (f, r + s);
+        const auto finite = hn::And (hn::IsFinite (x), hn::IsFinite (y));
+        hn::Store (hn::IfThenElseZero (finite, x), f, l + s);
+        hn::Store (hn::IfThenElseZero (finite, y), f, r + s);
+    }
+    std::copy_n (l, n, left);
+    std::copy_n (r, n, right);
+}
+
 } // namespace ag::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -273,6 +310,7 @@ namespace ag
 {
 HWY_EXPORT (RenderGrainRows);
 HWY_EXPORT (SumGrainRows);
+HWY_EXPORT (FinishGrainBlock);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
                       int n) noexcept
@@ -285,6 +323,12 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
+}
+
+void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                       float* left, float* right, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FinishGrainBlock) (gain, w1, w2, in, left, right, n);
 }
 } // namespace ag
 #endif

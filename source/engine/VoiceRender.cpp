@@ -40,7 +40,7 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
 
     if (osc.mode == oscWavetable || osc.mode == oscSpectral)
     {
-        const WarpSources in{ { outs, outs + 1, outs + 2 }, &noise };
+        const WarpSources in { { outs, outs + 1, outs + 2 }, &noise };
         renderWavetableBlock (osc, w1, w2, in, &left, &right, 1);
         return;
     }
@@ -52,14 +52,14 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
 
         if (osc.mode == oscGranular)
         {
-            GrainSettings s{ p[slot::oscGDens],  p[slot::oscPos],   p[slot::oscGSpray], p[slot::oscGRev],
-                             p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
+            GrainSettings s { p[slot::oscGDens], p[slot::oscPos], p[slot::oscGSpray], p[slot::oscGRev],
+                              p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
             scheduleGrain (osc, voice.randomState, s);
             renderGrains (osc, l, r);
             l *= osc.grainNormalise;
             r *= osc.grainNormalise;
         }
-        else if (!osc.finished)
+        else if (! osc.finished)
         {
             double pos = osc.position;
             // FM reaches samples as a read offset of up to 300 frames; other phase warps do not apply.
@@ -82,14 +82,14 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
             {
                 if (loops && osc.position >= loopEnd)
                     osc.position = loopStart + std::fmod (osc.position - loopStart, loopEnd - loopStart);
-                else if (!loops && osc.position >= std::min (frames - 1, osc.end))
+                else if (! loops && osc.position >= std::min (frames - 1, osc.end))
                     osc.finished = true;
             }
             else
             {
                 if (loops && osc.position <= loopStart)
                     osc.position = loopEnd - std::fmod (loopStart - osc.position, loopEnd - loopStart);
-                else if (!loops && osc.position <= osc.start)
+                else if (! loops && osc.position <= osc.start)
                     osc.finished = true;
             }
         }
@@ -102,7 +102,7 @@ void Engine::renderOscillatorSample (Voice& voice, int index, const PreparedWarp
     }
 
     // A sound holding non-finite samples must not feed them back through FM or ring warps.
-    if (!std::isfinite (l) || !std::isfinite (r))
+    if (! std::isfinite (l) || ! std::isfinite (r))
         l = r = 0.0f;
     left = l;
     right = r;
@@ -139,7 +139,7 @@ void Engine::renderWavetableBlock (OscillatorState& osc, const PreparedWarp& w1,
     }
 
     for (int s = 0; s < n; ++s)
-        if (!std::isfinite (left[s]) || !std::isfinite (right[s]))
+        if (! std::isfinite (left[s]) || ! std::isfinite (right[s]))
             left[s] = right[s] = 0.0f;
     osc.lastOutput = (left[n - 1] + right[n - 1]) * 0.5f;
 }
@@ -151,27 +151,11 @@ void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w
 {
     auto& osc = voice.oscillators[index];
     const float* p = voice.params + slot::oscBase (index);
-    const GrainSettings settings{ p[slot::oscGDens],  p[slot::oscPos],   p[slot::oscGSpray], p[slot::oscGRev],
-                                  p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
+    const GrainSettings settings { p[slot::oscGDens], p[slot::oscPos], p[slot::oscGSpray], p[slot::oscGRev],
+                                   p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
     renderGrainBlock (osc, voice.randomState, settings, left, right, numSamples);
 
-    // Each stage over the whole block in turn: every sample still meets the same steps in the
-    // same order (the cloud's gain, then each warp, then the check), and each loop is plain.
-    const int n = numSamples;
-    const float gain = osc.grainNormalise;
-    for (int s = 0; s < n; ++s)
-    {
-        left[s] *= gain;
-        right[s] *= gain;
-    }
-    for (const PreparedWarp* w : { &w1, &w2 })
-    {
-        w->amplitudeRun (left, n, in);
-        w->amplitudeRun (right, n, in);
-    }
-    for (int s = 0; s < n; ++s)
-        if (!std::isfinite (left[s]) || !std::isfinite (right[s]))
-            left[s] = right[s] = 0.0f;
+    finishGrainBlock (osc.grainNormalise, w1, w2, in, left, right, numSamples);
     osc.lastOutput = (left[numSamples - 1] + right[numSamples - 1]) * 0.5f;
 }
 
@@ -191,31 +175,19 @@ namespace
 // reaches no filter) straight to its bus.
 inline void routeBlock (VoiceBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
 {
-    const auto add = [n] (float* dest, const float* src)
-    {
+    const auto add = [n] (float* dest, const float* src) {
         for (int s = 0; s < n; ++s)
             dest[s] += src[s];
     };
     switch (route)
     {
-        case routeFilter1:
-            add (mix.l1, left);
-            add (mix.r1, right);
-            break;
-        case routeFilter2:
-            add (mix.l2, left);
-            add (mix.r2, right);
-            break;
+        case routeFilter1: add (mix.l1, left); add (mix.r1, right); break;
+        case routeFilter2: add (mix.l2, left); add (mix.r2, right); break;
         case routeBothFilters:
-            add (mix.l1, left);
-            add (mix.r1, right);
-            add (mix.l2, left);
-            add (mix.r2, right);
+            add (mix.l1, left); add (mix.r1, right);
+            add (mix.l2, left); add (mix.r2, right);
             break;
-        default:
-            add (mix.busL[bus], left);
-            add (mix.busR[bus], right);
-            break;
+        default: add (mix.busL[bus], left); add (mix.busR[bus], right); break;
     }
 }
 
@@ -346,7 +318,7 @@ void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
 
     for (int b = 0; b < 3; ++b)
     {
-        if (!mix.reaches[b])
+        if (! mix.reaches[b])
             continue;
         float* outL = buses[2 * b].data() + start;
         float* outR = buses[2 * b + 1].data() + start;
@@ -420,14 +392,14 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     bool* reaches = mix.reaches;
     reaches[0] = reaches[1] = reaches[2] = false;
     reaches[mix.filter2Bus] = true;
-    if (!mix.series)
+    if (! mix.series)
         reaches[mix.filter1Bus] = true;
     for (int k = 0; k < 3; ++k)
-        if (voice.oscillators[k].sounding && !reachesAFilter (prepared[k].route))
+        if (voice.oscillators[k].sounding && ! reachesAFilter (prepared[k].route))
             reaches[prepared[k].bus] = true;
-    if (subSounds && !reachesAFilter (subTo))
+    if (subSounds && ! reachesAFilter (subTo))
         reaches[subToBus] = true;
-    if (noiseSounds && !reachesAFilter (noiseTo))
+    if (noiseSounds && ! reachesAFilter (noiseTo))
         reaches[noiseToBus] = true;
 
     float* amp = mix.amp;
@@ -445,7 +417,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     // Each sounding oscillator's output for the whole sub-block, before its pan gains.
     float oscL[3][maxVoiceBlock], oscR[3][maxVoiceBlock];
     int order[3];
-    if (sampleBySampleSources || !orderOfReaders (reads, order))
+    if (sampleBySampleSources || ! orderOfReaders (reads, order))
     {
         for (int s = 0; s < n; ++s)
         {
@@ -456,7 +428,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
                 auto& osc = voice.oscillators[k];
                 const float outs[3] = { voice.oscillators[0].lastOutput, voice.oscillators[1].lastOutput,
                                         voice.oscillators[2].lastOutput };
-                if (!osc.sounding)
+                if (! osc.sounding)
                     osc.lastOutput = 0.0f;
                 else
                     renderOscillatorSample (voice, k, prepared[k].warp1, prepared[k].warp2, outs, voice.noiseValue,
@@ -468,10 +440,10 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     {
         // What each oscillator gave: [0] before the sub-block, [1 + s] after sample s (0 for a
         // silent one).
-        float given[3][maxVoiceBlock + 1]{};
+        float given[3][maxVoiceBlock + 1] {};
         for (int k = 0; k < 3; ++k)
             given[k][0] = voice.oscillators[k].lastOutput;
-        static constexpr float silence[maxVoiceBlock]{};
+        static constexpr float silence[maxVoiceBlock] {};
         const float* noiseIn = noiseRuns ? noiseOut : silence;
 
         for (const int k : order)
@@ -479,12 +451,12 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
             auto& osc = voice.oscillators[k];
             const auto& w1 = prepared[k].warp1;
             const auto& w2 = prepared[k].warp2;
-            if (!osc.sounding)
+            if (! osc.sounding)
             {
                 osc.lastOutput = 0.0f;
                 continue;
             }
-            const WarpSources in{ { given[0] + (k > 0 ? 1 : 0), given[1] + (k > 1 ? 1 : 0), given[2] }, noiseIn };
+            const WarpSources in { { given[0] + (k > 0 ? 1 : 0), given[1] + (k > 1 ? 1 : 0), given[2] }, noiseIn };
             if ((reads[k] & (1 << k)) == 0 && (osc.mode == oscWavetable || osc.mode == oscSpectral))
                 renderWavetableBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
             else if ((reads[k] & (1 << k)) == 0 && osc.mode == oscGranular && osc.frames >= 2)
@@ -512,7 +484,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     for (int k = 0; k < 3; ++k)
     {
         const auto& osc = voice.oscillators[k];
-        if (!osc.sounding)
+        if (! osc.sounding)
             continue;
         const auto& po = prepared[k];
         for (int s = 0; s < n; ++s)
