@@ -210,17 +210,15 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     alignas (64) float rowsR[places * grainRowLength];
     Grain* throughout[places];
     int numThroughout = 0;
-    for (uint32_t remaining = whole; remaining != 0; remaining &= remaining - 1)
-        throughout[numThroughout++] = &osc.grains[std::countr_zero (remaining)];
-
     int rowIndex[places];
-    int numRows = 0, nextWhole = 0, nextPart = numThroughout;
+    int numRows = 0, nextPart = std::popcount (whole);
     for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
     {
         const int i = std::countr_zero (remaining);
         if ((whole >> i) & 1u)
         {
-            rowIndex[numRows++] = nextWhole++;
+            throughout[numThroughout] = &osc.grains[i];
+            rowIndex[numRows++] = numThroughout++;
             continue;
         }
 
