@@ -126,9 +126,10 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
 // place that sounds renders its share of the block into a row of its own, and the rows are added
 // in place order. A place holds one grain at a time, so every sample still sums the places in
 // order. The grains that sound through the whole block (nearly all of a dense cloud) render side
-// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone.
+// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone. pairs, when
+// given, is the sound's channels side by side, which the grains side by side read instead.
 inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const GrainSettings& settings, float* left,
-                              float* right, int numSamples) noexcept
+                              float* right, int numSamples, const float* pairs = nullptr) noexcept
 {
     constexpr int maxSamples = grainRowLength;
     constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
@@ -240,7 +241,7 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
         }
     }
-    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n);
+    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n, pairs);
 
     sumGrainRows (rowsL, rowIndex, numRows, left, n);
     sumGrainRows (rowsR, rowIndex, numRows, right, n);

@@ -5,11 +5,15 @@
 // same order and no fused multiply-add, so every lane gives the scalar form's bits. The clamp and
 // the wrap of the read position become compares and selects that pick the very value the scalar
 // form's branches pick (std::clamp's order of comparisons, so a -0 position stays -0), and the
-// frame index is the scalar cast's truncation, turned back into a double for the fraction.
+// frame index is the scalar cast's truncation, turned back into a double for the fraction. A
+// stretch whose reads all lie well inside the sound (nearly every one) never clamps or wraps,
+// so it runs a loop without either.
 //
 // The two frames a lane interpolates between are neighbours, so each lane fetches them as one
-// 64-bit load (gathers are slow on many processors); split into the frame and the next one, the
-// left and the right channel share one vector of twice the lanes for the interpolation.
+// 64-bit load per channel, or, from a slot's frame pairs (both channels side by side), as one
+// 128-bit load for both (gathers are slow on many processors); split into the frame and the
+// next one, the left and the right channel share one vector of twice the lanes for the
+// interpolation.
 //
 // A stretch leaves one float per lane and sample, [sample][lane]; a de-interleaving load turns
 // them into one row per grain, and the rows are added in place order afterwards, which keeps
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace ag::HWY_NAMESPACE
@@ -81,13 +86,41 @@ HWY_INLINE hn::Vec<DW> loadFramePairs (DW dw, const float* HWY_RESTRICT base, co
     else
         return hn::Combine (dw, hn::Combine (d4, pair (3), pair (2)), low);
 }
+
+// The same frames from the sound's channels laid side by side (left and right of each frame,
+// frame after frame): one 128-bit load per lane holds both channels' pair. x0 gets every lane's
+// frame k, left lanes then right lanes, and x1 frame k + 1, as the two channels' loads give them.
+template <class DW>
+HWY_INLINE void loadInterleavedFrames (DW dw, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k,
+                                       hn::Vec<DW>& x0, hn::Vec<DW>& x1)
+{
+    const hn::Simd<float, 4, 0> d4;
+    const auto frame = [&] (int j) { return hn::LoadU (d4, base + 2 * (size_t) (uint32_t) k[j]); };
+    if constexpr (hn::MaxLanes (dw) == 4)
+    {
+        const auto a = frame (0), b = frame (1);
+        x0 = hn::InterleaveLower (d4, a, b);
+        x1 = hn::InterleaveUpper (d4, a, b);
+    }
+    else
+    {
+        // Within each half, lanes 0 and 2 (lower) and 1 and 3 (upper) interleave; the lookup puts
+        // the lanes back in order, left before right.
+        const auto a = hn::Combine (dw, frame (1), frame (0)), b = hn::Combine (dw, frame (3), frame (2));
+        alignas (32) static constexpr int32_t order[8] = { 0, 4, 1, 5, 2, 6, 3, 7 };
+        const auto inOrder = hn::SetTableIndices (dw, order);
+        x0 = hn::TableLookupLanes (hn::InterleaveLower (dw, a, b), inOrder);
+        x1 = hn::TableLookupLanes (hn::InterleaveUpper (dw, a, b), inOrder);
+    }
+}
 #endif
 
-// Up to MaxLanes (d) grains, one to a lane, every one of which sounds for all n samples.
-template <class D>
+// Up to MaxLanes (d) grains, one to a lane, every one of which sounds for all n samples, read from
+// the channels a and b or, fromPairs, from the same frames side by side in pairs.
+template <bool fromPairs, class D>
 HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* HWY_RESTRICT a,
-                             const float* HWY_RESTRICT b, int frames, float* HWY_RESTRICT rowsL,
-                             float* HWY_RESTRICT rowsR, int n)
+                             const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
+                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
 {
     constexpr size_t lanes = hn::MaxLanes (d);
     const hn::Rebind<float, D> df;
@@ -154,12 +187,24 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
             {
                 const uint32_t ahead =
                     clear ? (uint32_t) frame[j] + 48 : (uint32_t) std::min (frame[j] + 48, frames - 1);
-                __builtin_prefetch (a + ahead);
-                __builtin_prefetch (b + ahead);
+                if constexpr (fromPairs)
+                    __builtin_prefetch (pairs + 2 * (size_t) ahead);
+                else
+                {
+                    __builtin_prefetch (a + ahead);
+                    __builtin_prefetch (b + ahead);
+                }
             }
 #endif
-        const auto pairsL = loadFramePairs (dw, a, frame), pairsR = loadFramePairs (dw, b, frame);
-        const auto x0 = hn::ConcatEven (dw, pairsR, pairsL), x1 = hn::ConcatOdd (dw, pairsR, pairsL);
+        hn::Vec<decltype (dw)> x0, x1;
+        if constexpr (fromPairs)
+            loadInterleavedFrames (dw, pairs, frame, x0, x1);
+        else
+        {
+            const auto pairsL = loadFramePairs (dw, a, frame), pairsR = loadFramePairs (dw, b, frame);
+            x0 = hn::ConcatEven (dw, pairsR, pairsL);
+            x1 = hn::ConcatOdd (dw, pairsR, pairsL);
+        }
         const auto out = hn::Mul (
             hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), hn::Combine (dw, u, u))), hn::Combine (dw, w2, w2)),
             hn::Combine (dw, pr, pl));
@@ -167,6 +212,7 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
         hn::Store (hn::UpperHalf (df, out), df, tmpR + i * lanes);
 #else
         (void) clear;
+        (void) pairs;
         const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
         const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
         hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df, tmpL + i * lanes);
@@ -214,18 +260,27 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
 } // namespace
 
 void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL,
+                      float* HWY_RESTRICT rowsR, int n)
 {
     // Groups of four while more than two grains are left, then a group of two: the last one or
     // two grains of a sparse cloud do not pay for four lanes.
     constexpr int wide = (int) hn::MaxLanes (GrainLanes()), narrow = (int) hn::MaxLanes (PairLanes());
-    int first = 0;
-    for (; numGrains - first > narrow; first += wide)
-        renderGroup (GrainLanes(), grains + first, std::min (wide, numGrains - first), a, b, frames,
-                     rowsL + first * grainRowLength, rowsR + first * grainRowLength, n);
-    for (; first < numGrains; first += narrow)
-        renderGroup (PairLanes(), grains + first, std::min (narrow, numGrains - first), a, b, frames,
-                     rowsL + first * grainRowLength, rowsR + first * grainRowLength, n);
+    const auto render = [&] (auto fromPairs) HWY_ATTR {
+        int first = 0;
+        for (; numGrains - first > narrow; first += wide)
+            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first), a, b,
+                                          pairs, frames, rowsL + first * grainRowLength,
+                                          rowsR + first * grainRowLength, n);
+        for (; first < numGrains; first += narrow)
+            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first), a, b,
+                                          pairs, frames, rowsL + first * grainRowLength,
+                                          rowsR + first * grainRowLength, n);
+    };
+    if (pairs != nullptr && HWY_TARGET != HWY_SCALAR)
+        render (std::true_type());
+    else
+        render (std::false_type());
 }
 
 void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
@@ -313,11 +368,11 @@ HWY_EXPORT (SumGrainRows);
 HWY_EXPORT (FinishGrainBlock);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
-                      int n) noexcept
+                      int n, const float* pairs) noexcept
 {
     if (numGrains > 0)
-        HWY_DYNAMIC_DISPATCH (RenderGrainRows)
-    (grains, numGrains, osc.channelL, osc.channelR, osc.frames, rowsL, rowsR, n);
+        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames,
+                                                rowsL, rowsR, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept

@@ -18,9 +18,10 @@ constexpr int grainRowLength = 32;
 
 // Renders n samples (at most grainRowLength) of each of the numGrains grains, every one of which
 // sounds for all of them, into rowsL and rowsR (row g at g * grainRowLength, overwritten), and
-// moves each grain on as renderGrainSpan does.
+// moves each grain on as renderGrainSpan does. pairs, when given, holds the sound's two channels
+// side by side (see SampleSlot::framePairs), which the grains then read instead: one load a frame.
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
-                      int n) noexcept;
+                      int n, const float* pairs = nullptr) noexcept;
 
 // Sums the numRows rows that rowIndex names into out, sample by sample: 0 plus each row in the
 // order rowIndex gives, as the scalar form adds each grain onto a zeroed sample.

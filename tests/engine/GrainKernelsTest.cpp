@@ -57,7 +57,15 @@ struct Sound
         }
         // The first frame is where a read clamped at the start lands.
         left[0] = -0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            pairs.push_back (left[i]);
+            pairs.push_back (right[i]);
+        }
     }
+
+    // Both channels side by side, as a slot lays them out for the grains.
+    std::vector<float> pairs;
 };
 
 OscillatorState cloudOver (const Sound& sound)
@@ -119,7 +127,8 @@ void expectSameGrain (const Grain& expected, const Grain& actual)
 
 // Every count of grains from one to more than two groups of lanes, every stretch length, sounds
 // as short as two frames: each row holds what renderGrainSpan adds for its grain, sign of zero
-// and all (it adds onto -0, which changes nothing), and every grain moves on the same way.
+// and all (it adds onto -0, which changes nothing), and every grain moves on the same way; read
+// from the two channels and from the channels side by side.
 TEST (GrainKernels, RowsMatchTheScalarGrain)
 {
     onEveryLaneWidth ([] {
@@ -131,9 +140,10 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
             for (int numGrains = 1; numGrains <= 9; ++numGrains)
             {
                 for (const int n : { 1, 3, 4, 7, 8, 13, 16, 31, 32 })
+                for (const bool fromPairs : { false, true })
                 {
                     SCOPED_TRACE (testing::Message() << frames << " frames, " << numGrains << " grains, " << n
-                                                     << " samples");
+                                                     << " samples" << (fromPairs ? ", from pairs" : ""));
                     std::vector<Grain> scalar, wide;
                     for (int g = 0; g < numGrains; ++g)
                         scalar.push_back (randomGrain (rng, frames, n));
@@ -148,7 +158,8 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
                                          expectR.data() + g * grainRowLength, n);
                         pointers.push_back (&wide[(size_t) g]);
                     }
-                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n);
+                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n,
+                                     fromPairs ? sound.pairs.data() : nullptr);
 
                     for (int g = 0; g < numGrains; ++g)
                     {
@@ -239,7 +250,7 @@ namespace
 // Grains well inside the sound take a loop without the clamp and the wrap. At the edges of that
 // (a frame from the start, the prefetch's reach from the end), on either side and at every
 // speed, the rows and the state left must still be the scalar form's, also when only some of
-// the grains abreast are inside.
+// the grains abreast are inside, whichever layout of the sound they read.
 std::vector<Grain> grainsAtTheEdges (int frames, int n)
 {
     const double span = frames - 2;
@@ -279,6 +290,7 @@ TEST (GrainKernels, RowsMatchTheScalarGrainAtTheEdgesOfTheSound)
             const Sound sound (frames, rng);
             const auto osc = cloudOver (sound);
             for (const int n : { 1, 2, 8, 31, 32 })
+            for (const bool fromPairs : { false, true })
             {
                 const auto all = grainsAtTheEdges (frames, n);
                 // Groups of one to five neighbours in the list, so that a group of lanes holds
@@ -288,7 +300,8 @@ TEST (GrainKernels, RowsMatchTheScalarGrainAtTheEdgesOfTheSound)
                     for (size_t first = 0; first + (size_t) size <= all.size(); first += (size_t) size)
                     {
                         SCOPED_TRACE (testing::Message() << frames << " frames, " << n << " samples, grains "
-                                                         << first << " to " << first + (size_t) size - 1);
+                                                         << first << " to " << first + (size_t) size - 1
+                                                         << (fromPairs ? ", from pairs" : ""));
                         std::vector<Grain> scalar (all.begin() + (long) first, all.begin() + (long) first + size);
                         auto wide = scalar;
                         std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
@@ -300,7 +313,8 @@ TEST (GrainKernels, RowsMatchTheScalarGrainAtTheEdgesOfTheSound)
                                              expectR.data() + g * grainRowLength, n);
                             pointers.push_back (&wide[(size_t) g]);
                         }
-                        renderGrainRows (pointers.data(), size, osc, rowsL.data(), rowsR.data(), n);
+                        renderGrainRows (pointers.data(), size, osc, rowsL.data(), rowsR.data(), n,
+                                         fromPairs ? sound.pairs.data() : nullptr);
                         for (int g = 0; g < size; ++g)
                         {
                             for (int i = 0; i < n; ++i)
