@@ -1,7 +1,8 @@
 // Cost of the grain loop per grain and sample ("ns_per_grain_sample"): a cloud of N grains that all
 // sound throughout, rendered in sub-blocks of 32 samples over a ten-second stereo sound, either
 // one grain at a time (0, renderGrainSpan, the scalar form) or side by side (1, the rows of
-// renderGrainRows added in place order). Arguments: path, grains. No grain starts or ends here, so
+// renderGrainRows added in place order; 2, the same reading both channels side by side, as a
+// slot's frame pairs lay them out). Arguments: path, grains. No grain starts or ends here, so
 // the figure is the per-sample loop alone.
 
 #include "engine/Grain.h"
@@ -19,7 +20,7 @@ constexpr int soundFrames = 480000;
 
 struct Cloud
 {
-    std::vector<float> left, right;
+    std::vector<float> left, right, pairs;
     ag::OscillatorState osc;
 
     explicit Cloud (int grains) : left (soundFrames), right (soundFrames)
@@ -32,6 +33,8 @@ struct Cloud
             x ^= x << 5;
             left[(size_t) i] = (float) (int32_t) x * (0.6f / 2147483648.0f);
             right[(size_t) i] = 0.5f * left[(size_t) i] + 0.1f;
+            pairs.push_back (left[(size_t) i]);
+            pairs.push_back (right[(size_t) i]);
         }
         osc.frames = soundFrames;
         osc.channelL = left.data();
@@ -59,6 +62,7 @@ void grainLoop (benchmark::State& state)
     const bool sideBySide = state.range (0) != 0;
     const int grains = (int) state.range (1);
     Cloud cloud (grains);
+    const float* pairs = state.range (0) == 2 ? cloud.pairs.data() : nullptr;
     alignas (64) float left[subBlock], right[subBlock];
     alignas (64) float rowsL[24 * ag::grainRowLength], rowsR[24 * ag::grainRowLength];
     ag::Grain* pointers[24];
@@ -73,7 +77,7 @@ void grainLoop (benchmark::State& state)
     {
         if (sideBySide)
         {
-            ag::renderGrainRows (pointers, grains, cloud.osc, rowsL, rowsR, subBlock);
+            ag::renderGrainRows (pointers, grains, cloud.osc, rowsL, rowsR, subBlock, pairs);
             ag::sumGrainRows (rowsL, rowIndex, grains, left, subBlock);
             ag::sumGrainRows (rowsR, rowIndex, grains, right, subBlock);
         }
@@ -94,6 +98,6 @@ void grainLoop (benchmark::State& state)
 
 BENCHMARK (grainLoop)
     ->ArgNames ({ "sideBySide", "grains" })
-    ->ArgsProduct ({ { 0, 1 }, { 4, 10, 24 } });
+    ->ArgsProduct ({ { 0, 1, 2 }, { 4, 10, 24 } });
 
 } // namespace

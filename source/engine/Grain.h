@@ -126,9 +126,10 @@ inline void renderGrains (OscillatorState& osc, float& left, float& right) noexc
 // place that sounds renders its share of the block into a row of its own, and the rows are added
 // in place order. A place holds one grain at a time, so every sample still sums the places in
 // order. The grains that sound through the whole block (nearly all of a dense cloud) render side
-// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone.
+// by side (GrainKernels.h); a grain that starts or ends inside the block renders alone. pairs, when
+// given, is the sound's channels side by side, which the grains side by side read instead.
 inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const GrainSettings& settings, float* left,
-                              float* right, int numSamples) noexcept
+                              float* right, int numSamples, const float* pairs = nullptr) noexcept
 {
     constexpr int maxSamples = grainRowLength;
     constexpr int places = (int) (sizeof (osc.grains) / sizeof (osc.grains[0]));
@@ -147,20 +148,31 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     int numStarts = 0;
     const int n = std::min (numSamples, maxSamples);
 
-    // The first sample each place is free again: a sounding grain frees it after its last sample.
     // The places as bits: those that sound in the block, and those whose grain sounds throughout.
     static_assert (places <= 32);
-    int freeFrom[places];
     uint32_t sounding = 0, whole = 0;
     for (int i = 0; i < places; ++i)
     {
         const auto& g = osc.grains[i];
-        freeFrom[i] = g.active ? g.length - g.age : 0;
         if (g.active)
+        {
             sounding |= 1u << i;
-        if (g.active && freeFrom[i] >= n)
-            whole |= 1u << i;
+            if (g.length - g.age >= n)
+                whole |= 1u << i;
+        }
     }
+
+    // The first sample each place is free again: a sounding grain frees it after its last sample.
+    // Worked out only when a grain looks for a place, which most blocks of a dense cloud never do.
+    uint32_t startedHere = 0;
+    int startedFreeFrom[places];
+    const auto freeFrom = [&] (int i)
+    {
+        if ((startedHere >> i) & 1u)
+            return startedFreeFrom[i];
+        const auto& g = osc.grains[i];
+        return g.active ? g.length - g.age : 0;
+    };
 
     for (int s = 0; s < n; ++s)
     {
@@ -180,13 +192,14 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
         osc.grainCountdown = (0.8f + 0.4f * u) * (float) settings.sampleRate / std::max (settings.density, 1.0f);
         for (int i = 0; i < places; ++i)
         {
-            if (freeFrom[i] > s)
+            if (freeFrom (i) > s)
                 continue;
             auto& start = starts[numStarts++];
             start.place = i;
             start.at = s;
             startGrain (start.grain, osc, random, settings);
-            freeFrom[i] = s + start.grain.length;
+            startedFreeFrom[i] = s + start.grain.length;
+            startedHere |= 1u << i;
             sounding |= 1u << i;
             break;
         }
@@ -198,17 +211,15 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     alignas (64) float rowsR[places * grainRowLength];
     Grain* throughout[places];
     int numThroughout = 0;
-    for (uint32_t remaining = whole; remaining != 0; remaining &= remaining - 1)
-        throughout[numThroughout++] = &osc.grains[std::countr_zero (remaining)];
-
     int rowIndex[places];
-    int numRows = 0, nextWhole = 0, nextPart = numThroughout;
+    int numRows = 0, nextPart = std::popcount (whole);
     for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
     {
         const int i = std::countr_zero (remaining);
         if ((whole >> i) & 1u)
         {
-            rowIndex[numRows++] = nextWhole++;
+            throughout[numThroughout] = &osc.grains[i];
+            rowIndex[numRows++] = numThroughout++;
             continue;
         }
 
@@ -230,7 +241,7 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
         }
     }
-    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n);
+    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n, pairs);
 
     sumGrainRows (rowsL, rowIndex, numRows, left, n);
     sumGrainRows (rowsR, rowIndex, numRows, right, n);

@@ -5,11 +5,15 @@
 // same order and no fused multiply-add, so every lane gives the scalar form's bits. The clamp and
 // the wrap of the read position become compares and selects that pick the very value the scalar
 // form's branches pick (std::clamp's order of comparisons, so a -0 position stays -0), and the
-// frame index is the scalar cast's truncation, turned back into a double for the fraction.
+// frame index is the scalar cast's truncation, turned back into a double for the fraction. A
+// stretch whose reads all lie well inside the sound (nearly every one) never clamps or wraps,
+// so it runs a loop without either.
 //
 // The two frames a lane interpolates between are neighbours, so each lane fetches them as one
-// 64-bit load (gathers are slow on many processors); split into the frame and the next one, the
-// left and the right channel share one vector of twice the lanes for the interpolation.
+// 64-bit load per channel, or, from a slot's frame pairs (both channels side by side), as one
+// 128-bit load for both (gathers are slow on many processors); split into the frame and the
+// next one, the left and the right channel share one vector of twice the lanes for the
+// interpolation.
 //
 // A stretch leaves one float per lane and sample, [sample][lane]; a de-interleaving load turns
 // them into one row per grain, and the rows are added in place order afterwards, which keeps
@@ -20,10 +24,13 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "engine/WarpKernels-inl.h"
+
 #include "GrainKernels.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace ag::HWY_NAMESPACE
@@ -34,6 +41,7 @@ namespace
 {
 // Four grains at most: AVX-512's eight would seldom all be busy in one cloud.
 using GrainLanes = hn::CappedTag<double, 4>;
+using PairLanes = hn::CappedTag<double, 2>;
 // Eight samples read at most a line or two further on, at the speeds grains play.
 constexpr int prefetchEvery = 8;
 
@@ -63,30 +71,56 @@ HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, flo
 }
 
 #if HWY_TARGET != HWY_SCALAR
-// The two neighbouring frames each lane reads, k[j] and k[j] + 1, as one 64-bit value per lane:
-// one plain load each, where gathers would take two slow ones.
-template <class D>
-HWY_INLINE hn::Vec<D> loadFramePairs (D d, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k)
+// The two neighbouring frames each lane reads, k[j] and k[j] + 1, side by side: one plain 64-bit
+// load per lane, where gathers would take two slow ones. The frames are never negative, so the
+// index is read unsigned and needs no widening.
+template <class DW>
+HWY_INLINE hn::Vec<DW> loadFramePairs (DW dw, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k)
 {
-    const hn::Simd<double, 1, 0> d1;
-    const auto pair = [&] (int j) {
-        double bits;
-        std::memcpy (&bits, base + k[j], sizeof (bits));
-        return hn::Set (d1, bits);
-    };
-    const hn::Simd<double, 2, 0> d2;
-    const auto low = hn::Combine (d2, pair (1), pair (0));
-    if constexpr (hn::MaxLanes (d) == 2)
+    const hn::Simd<float, 2, 0> d2;
+    const hn::Simd<float, 4, 0> d4;
+    const auto pair = [&] (int j) { return hn::LoadU (d2, base + (uint32_t) k[j]); };
+    const auto low = hn::Combine (d4, pair (1), pair (0));
+    if constexpr (hn::MaxLanes (dw) == 4)
         return low;
     else
-        return hn::Combine (d, hn::Combine (d2, pair (3), pair (2)), low);
+        return hn::Combine (dw, hn::Combine (d4, pair (3), pair (2)), low);
+}
+
+// The same frames from the sound's channels laid side by side (left and right of each frame,
+// frame after frame): one 128-bit load per lane holds both channels' pair. x0 gets every lane's
+// frame k, left lanes then right lanes, and x1 frame k + 1, as the two channels' loads give them.
+template <class DW>
+HWY_INLINE void loadInterleavedFrames (DW dw, const float* HWY_RESTRICT base, const int32_t* HWY_RESTRICT k,
+                                       hn::Vec<DW>& x0, hn::Vec<DW>& x1)
+{
+    const hn::Simd<float, 4, 0> d4;
+    const auto frame = [&] (int j) { return hn::LoadU (d4, base + 2 * (size_t) (uint32_t) k[j]); };
+    if constexpr (hn::MaxLanes (dw) == 4)
+    {
+        const auto a = frame (0), b = frame (1);
+        x0 = hn::InterleaveLower (d4, a, b);
+        x1 = hn::InterleaveUpper (d4, a, b);
+    }
+    else
+    {
+        // Within each half, lanes 0 and 2 (lower) and 1 and 3 (upper) interleave; the lookup puts
+        // the lanes back in order, left before right.
+        const auto a = hn::Combine (dw, frame (1), frame (0)), b = hn::Combine (dw, frame (3), frame (2));
+        alignas (32) static constexpr int32_t order[8] = { 0, 4, 1, 5, 2, 6, 3, 7 };
+        const auto inOrder = hn::SetTableIndices (dw, order);
+        x0 = hn::TableLookupLanes (hn::InterleaveLower (dw, a, b), inOrder);
+        x1 = hn::TableLookupLanes (hn::InterleaveUpper (dw, a, b), inOrder);
+    }
 }
 #endif
 
-template <class D>
-HWY_INLINE void renderRows (D d, Grain* const* grains, int numGrains, const float* HWY_RESTRICT a,
-                            const float* HWY_RESTRICT b, int frames, float* HWY_RESTRICT rowsL,
-                            float* HWY_RESTRICT rowsR, int n)
+// Up to MaxLanes (d) grains, one to a lane, every one of which sounds for all n samples, read from
+// the channels a and b or, fromPairs, from the same frames side by side in pairs.
+template <bool fromPairs, class D>
+HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* HWY_RESTRICT a,
+                             const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
+                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
 {
     constexpr size_t lanes = hn::MaxLanes (d);
     const hn::Rebind<float, D> df;
@@ -95,110 +129,158 @@ HWY_INLINE void renderRows (D d, Grain* const* grains, int numGrains, const floa
     const auto zero = hn::Zero (d);
     const auto span = hn::Set (d, (double) (frames - 2));
 
-    for (int first = 0; first < numGrains; first += (int) lanes)
+    // Lanes past the last grain repeat it and are never stored.
+    HWY_ALIGN double windowSin[lanes], windowCos[lanes], stepSin[lanes], stepCos[lanes], position[lanes], step[lanes];
+    HWY_ALIGN float panL[lanes], panR[lanes];
+    for (size_t j = 0; j < lanes; ++j)
     {
-        const int count = std::min ((int) lanes, numGrains - first);
+        const Grain& g = *grains[std::min ((int) j, count - 1)];
+        windowSin[j] = g.windowSin;
+        windowCos[j] = g.windowCos;
+        stepSin[j] = g.stepSin;
+        stepCos[j] = g.stepCos;
+        position[j] = g.position;
+        step[j] = g.direction * g.increment;
+        panL[j] = g.panL;
+        panR[j] = g.panR;
+    }
 
-        // Lanes past the last grain repeat it and are never stored.
-        HWY_ALIGN double windowSin[lanes], windowCos[lanes], stepSin[lanes], stepCos[lanes], position[lanes],
-            step[lanes];
-        HWY_ALIGN float panL[lanes], panR[lanes];
-        for (size_t j = 0; j < lanes; ++j)
-        {
-            const Grain& g = *grains[first + std::min ((int) j, count - 1)];
-            windowSin[j] = g.windowSin;
-            windowCos[j] = g.windowCos;
-            stepSin[j] = g.stepSin;
-            stepCos[j] = g.stepCos;
-            position[j] = g.position;
-            step[j] = g.direction * g.increment;
-            panL[j] = g.panL;
-            panR[j] = g.panR;
-        }
+    auto ws = hn::Load (d, windowSin), wc = hn::Load (d, windowCos), pos = hn::Load (d, position);
+    const auto ss = hn::Load (d, stepSin), sc = hn::Load (d, stepCos), st = hn::Load (d, step);
+    const auto pl = hn::Load (df, panL), pr = hn::Load (df, panR);
 
-        auto ws = hn::Load (d, windowSin), wc = hn::Load (d, windowCos), pos = hn::Load (d, position);
-        const auto ss = hn::Load (d, stepSin), sc = hn::Load (d, stepCos), st = hn::Load (d, step);
-        const auto pl = hn::Load (df, panL), pr = hn::Load (df, panR);
+    // Whether every read of the stretch lies well inside the sound. A lane's read positions run
+    // one way only, from pos to about pos + n x step (adding the same step to a double never
+    // turns back), so when both ends are a frame inside the span, and clear of its end by the
+    // prefetch's reach, the clamp and the wrap never act: the loop below can leave them out
+    // and give the same positions. Ordered compares, so a NaN or an infinity takes the full loop.
+    constexpr int reach = 64;
+    const auto end = hn::Add (pos, hn::Mul (hn::Set (d, (double) n), st));
+    const auto one = hn::Set (d, 1.0), last = hn::Sub (span, hn::Set (d, (double) reach));
+    const bool inside =
+        frames > 2 * reach && hn::AllTrue (d, hn::And (hn::And (hn::Ge (pos, one), hn::Le (pos, last)),
+                                                       hn::And (hn::Ge (end, one), hn::Le (end, last))));
 
-        HWY_ALIGN float tmpL[grainRowLength * lanes], tmpR[grainRowLength * lanes];
-        for (int i = 0; i < n; ++i)
-        {
-            const auto w2 = hn::DemoteTo (df, hn::Mul (ws, ws));
-            const auto s = ws;
-            ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
-            wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+    HWY_ALIGN float tmpL[grainRowLength * lanes], tmpR[grainRowLength * lanes];
 
-            const auto r = hn::IfThenElse (hn::Lt (pos, zero), zero, hn::IfThenElse (hn::Lt (span, pos), span, pos));
-            const auto k = hn::DemoteTo (di, r);
-            const auto u = hn::DemoteTo (df, hn::Sub (r, hn::PromoteTo (d, k)));
+    // One sample of every lane from read position r, k its frame and u the fraction; inside says
+    // that every frame the prefetch asks for is in the sound.
+    const auto readAt = [&] (int i, auto r, auto k, bool clear) HWY_ATTR
+    {
+        const auto w2 = hn::DemoteTo (df, hn::Mul (ws, ws));
+        const auto s = ws;
+        ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+        wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+        const auto u = hn::DemoteTo (df, hn::Sub (r, hn::PromoteTo (d, k)));
 
 #if HWY_TARGET != HWY_SCALAR
-            {
-                // Both channels in one vector of twice the lanes, left in the lower half and
-                // right in the upper: each frame pair split into the frame and the next one.
-                const hn::Repartition<float, D> dw;
-                HWY_ALIGN int32_t frame[lanes];
-                hn::Store (k, di, frame);
+        // Both channels in one vector of twice the lanes, left in the lower half and right in
+        // the upper: each frame pair split into the frame and the next one.
+        const hn::Repartition<float, D> dw;
+        HWY_ALIGN int32_t frame[lanes];
+        hn::Store (k, di, frame);
 #if defined(__GNUC__)
-                // More streams than the processor follows by itself (as in renderGrainSpan): ask
-                // for the line a few steps ahead, once per line's worth of samples.
-                if ((i & (prefetchEvery - 1)) == 0)
-                    for (size_t j = 0; j < lanes; ++j)
-                    {
-                        const int ahead = std::min (frame[j] + 48, frames - 1);
-                        __builtin_prefetch (a + ahead);
-                        __builtin_prefetch (b + ahead);
-                    }
-#endif
-                const auto pairsL = hn::BitCast (dw, loadFramePairs (d, a, frame));
-                const auto pairsR = hn::BitCast (dw, loadFramePairs (d, b, frame));
-                const auto x0 = hn::ConcatEven (dw, pairsR, pairsL), x1 = hn::ConcatOdd (dw, pairsR, pairsL);
-                const auto out = hn::Mul (
-                    hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), hn::Combine (dw, u, u))), hn::Combine (dw, w2, w2)),
-                    hn::Combine (dw, pr, pl));
-                hn::Store (hn::LowerHalf (df, out), df, tmpL + i * lanes);
-                hn::Store (hn::UpperHalf (df, out), df, tmpR + i * lanes);
-            }
-#else
+        // More streams than the processor follows by itself (as in renderGrainSpan): ask for the
+        // line a few steps ahead, once per line's worth of samples.
+        if ((i & (prefetchEvery - 1)) == 0)
+            for (size_t j = 0; j < lanes; ++j)
             {
-                const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
-                const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
-                hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df,
-                           tmpL + i * lanes);
-                hn::Store (hn::Mul (hn::Mul (hn::Add (b0, hn::Mul (hn::Sub (b1, b0), u)), w2), pr), df,
-                           tmpR + i * lanes);
+                const uint32_t ahead =
+                    clear ? (uint32_t) frame[j] + 48 : (uint32_t) std::min (frame[j] + 48, frames - 1);
+                if constexpr (fromPairs)
+                    __builtin_prefetch (pairs + 2 * (size_t) ahead);
+                else
+                {
+                    __builtin_prefetch (a + ahead);
+                    __builtin_prefetch (b + ahead);
+                }
             }
 #endif
+        hn::Vec<decltype (dw)> x0, x1;
+        if constexpr (fromPairs)
+            loadInterleavedFrames (dw, pairs, frame, x0, x1);
+        else
+        {
+            const auto pairsL = loadFramePairs (dw, a, frame), pairsR = loadFramePairs (dw, b, frame);
+            x0 = hn::ConcatEven (dw, pairsR, pairsL);
+            x1 = hn::ConcatOdd (dw, pairsR, pairsL);
+        }
+        const auto out = hn::Mul (
+            hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), hn::Combine (dw, u, u))), hn::Combine (dw, w2, w2)),
+            hn::Combine (dw, pr, pl));
+        hn::Store (hn::LowerHalf (df, out), df, tmpL + i * lanes);
+        hn::Store (hn::UpperHalf (df, out), df, tmpR + i * lanes);
+#else
+        (void) clear;
+        (void) pairs;
+        const auto a0 = hn::GatherIndex (df, a, k), a1 = hn::GatherIndex (df, a + 1, k);
+        const auto b0 = hn::GatherIndex (df, b, k), b1 = hn::GatherIndex (df, b + 1, k);
+        hn::Store (hn::Mul (hn::Mul (hn::Add (a0, hn::Mul (hn::Sub (a1, a0), u)), w2), pl), df, tmpL + i * lanes);
+        hn::Store (hn::Mul (hn::Mul (hn::Add (b0, hn::Mul (hn::Sub (b1, b0), u)), w2), pr), df, tmpR + i * lanes);
+#endif
+    };
 
+    if (inside)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            readAt (i, pos, hn::DemoteTo (di, pos), true);
+            pos = hn::Add (pos, st);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto r = hn::IfThenElse (hn::Lt (pos, zero), zero, hn::IfThenElse (hn::Lt (span, pos), span, pos));
+            readAt (i, r, hn::DemoteTo (di, r), false);
             pos = hn::Add (pos, st);
             pos = hn::IfThenElse (hn::Lt (pos, zero), hn::Add (pos, span),
                                   hn::IfThenElse (hn::Ge (pos, span), hn::Sub (pos, span), pos));
         }
-
-        hn::Store (ws, d, windowSin);
-        hn::Store (wc, d, windowCos);
-        hn::Store (pos, d, position);
-        for (int j = 0; j < count; ++j)
-        {
-            Grain& g = *grains[first + j];
-            g.windowSin = windowSin[j];
-            g.windowCos = windowCos[j];
-            g.position = position[j];
-            g.age += n;
-            if (g.age >= g.length)
-                g.active = false;
-        }
-
-        transposeIntoRows<lanes> (tmpL, count, rowsL + first * grainRowLength, n);
-        transposeIntoRows<lanes> (tmpR, count, rowsR + first * grainRowLength, n);
     }
+
+    hn::Store (ws, d, windowSin);
+    hn::Store (wc, d, windowCos);
+    hn::Store (pos, d, position);
+    for (int j = 0; j < count; ++j)
+    {
+        Grain& g = *grains[j];
+        g.windowSin = windowSin[j];
+        g.windowCos = windowCos[j];
+        g.position = position[j];
+        g.age += n;
+        if (g.age >= g.length)
+            g.active = false;
+    }
+
+    transposeIntoRows<lanes> (tmpL, count, rowsL, n);
+    transposeIntoRows<lanes> (tmpR, count, rowsR, n);
 }
 } // namespace
 
 void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL,
+                      float* HWY_RESTRICT rowsR, int n)
 {
-    renderRows (GrainLanes(), grains, numGrains, a, b, frames, rowsL, rowsR, n);
+    // Groups of four while more than two grains are left, then a group of two: the last one or
+    // two grains of a sparse cloud do not pay for four lanes.
+    constexpr int wide = (int) hn::MaxLanes (GrainLanes()), narrow = (int) hn::MaxLanes (PairLanes());
+    const auto render = [&] (auto fromPairs) HWY_ATTR {
+        int first = 0;
+        for (; numGrains - first > narrow; first += wide)
+            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first), a, b,
+                                          pairs, frames, rowsL + first * grainRowLength,
+                                          rowsR + first * grainRowLength, n);
+        for (; first < numGrains; first += narrow)
+            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first), a, b,
+                                          pairs, frames, rowsL + first * grainRowLength,
+                                          rowsR + first * grainRowLength, n);
+    };
+    if (pairs != nullptr && HWY_TARGET != HWY_SCALAR)
+        render (std::true_type());
+    else
+        render (std::false_type());
 }
 
 void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
@@ -240,6 +322,41 @@ void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numR
     }
 }
 
+void FinishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                       float* HWY_RESTRICT left, float* HWY_RESTRICT right, int n)
+{
+    const hn::ScalableTag<float> f;
+    constexpr int N = (int) hn::MaxLanes (f);
+    static_assert (grainRowLength % N == 0, "whole vectors of every width");
+    const int padded = (n + N - 1) / N * N;
+    HWY_ALIGN float l[grainRowLength], r[grainRowLength];
+    std::copy_n (left, n, l);
+    std::copy_n (right, n, r);
+    std::fill (l + n, l + padded, 0.0f);
+    std::fill (r + n, r + padded, 0.0f);
+
+    const auto g = hn::Set (f, gain);
+    for (int s = 0; s < padded; s += N)
+    {
+        hn::Store (hn::Mul (hn::Load (f, l + s), g), f, l + s);
+        hn::Store (hn::Mul (hn::Load (f, r + s), g), f, r + s);
+    }
+    for (const PreparedWarp* w : { &w1, &w2 })
+    {
+        amplitudeWarpLanes (f, *w, l, padded, in);
+        amplitudeWarpLanes (f, *w, r, padded, in);
+    }
+    for (int s = 0; s < padded; s += N)
+    {
+        const auto x = hn::Load (f, l + s), y = hn::Load (f, r + s);
+        const auto finite = hn::And (hn::IsFinite (x), hn::IsFinite (y));
+        hn::Store (hn::IfThenElseZero (finite, x), f, l + s);
+        hn::Store (hn::IfThenElseZero (finite, y), f, r + s);
+    }
+    std::copy_n (l, n, left);
+    std::copy_n (r, n, right);
+}
+
 } // namespace ag::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -248,18 +365,25 @@ namespace ag
 {
 HWY_EXPORT (RenderGrainRows);
 HWY_EXPORT (SumGrainRows);
+HWY_EXPORT (FinishGrainBlock);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
-                      int n) noexcept
+                      int n, const float* pairs) noexcept
 {
     if (numGrains > 0)
-        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, osc.frames, rowsL,
-                                                rowsR, n);
+        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames,
+                                                rowsL, rowsR, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
+}
+
+void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                       float* left, float* right, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FinishGrainBlock) (gain, w1, w2, in, left, right, n);
 }
 } // namespace ag
 #endif

@@ -8,6 +8,7 @@
 // Audio thread: no allocation, no system call.
 
 #include "Voice.h"
+#include "Warp.h"
 
 namespace ag
 {
@@ -17,12 +18,20 @@ constexpr int grainRowLength = 32;
 
 // Renders n samples (at most grainRowLength) of each of the numGrains grains, every one of which
 // sounds for all of them, into rowsL and rowsR (row g at g * grainRowLength, overwritten), and
-// moves each grain on as renderGrainSpan does.
+// moves each grain on as renderGrainSpan does. pairs, when given, holds the sound's two channels
+// side by side (see SampleSlot::framePairs), which the grains then read instead: one load a frame.
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
-                      int n) noexcept;
+                      int n, const float* pairs = nullptr) noexcept;
 
 // Sums the numRows rows that rowIndex names into out, sample by sample: 0 plus each row in the
 // order rowIndex gives, as the scalar form adds each grain onto a zeroed sample.
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept;
+
+// The cloud's sum made the oscillator's output, n samples (at most grainRowLength): each sample
+// times gain, then through w1 and w2 (only amplitude warps act), and both channels of a sample
+// zeroed when either is not finite, the same steps as sample by sample. A ring warp's source in
+// `in` holds n values rounded up to whole vectors (as the voice's run of sources does).
+void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                       float* left, float* right, int n) noexcept;
 
 } // namespace ag

@@ -16,8 +16,21 @@ SampleSlot::~SampleSlot() = default;
 void SampleSlot::analyse()
 {
     const int n = audio.getNumSamples();
+    framePairs.clear();
     if (n == 0 || audio.getNumChannels() == 0)
         return;
+
+    if (n <= maxFramePairs)
+    {
+        const float* left = audio.getReadPointer (0);
+        const float* right = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+        framePairs.resize (2 * (size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            framePairs[2 * (size_t) i] = left[i];
+            framePairs[2 * (size_t) i + 1] = right[i];
+        }
+    }
 
     zeroCrossings = findRisingZeroCrossings (audio);
     slices = findOnsetSlices (audio, sampleRate);

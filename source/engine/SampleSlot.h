@@ -57,6 +57,11 @@ struct SampleSlot
     int transientStart = 0;
     int transientLength = 0;         // at most 0.04 s
     std::vector<SampleRegion> regions; // SFZ regions in file order; empty for a single sound
+    // audio's two channels side by side, frame by frame (left, right, left, right...; a mono
+    // sound's channel twice): the granular cloud reads a frame of both in one load. Empty for a
+    // sound longer than maxFramePairs frames, which the cloud then reads channel by channel.
+    std::vector<float> framePairs;
+    static constexpr int maxFramePairs = 1 << 22;
     bool multisample = false;
 
     // Fills zeroCrossings, slices, the transient window and the tables from audio and

@@ -158,23 +158,16 @@ void Engine::renderGranularBlock (Voice& voice, int index, const PreparedWarp& w
     const float* p = voice.params + slot::oscBase (index);
     const GrainSettings settings { p[slot::oscGDens], p[slot::oscPos], p[slot::oscGSpray], p[slot::oscGRev],
                                    p[slot::oscGPitch], p[slot::oscWidth], sampleRate };
-    renderGrainBlock (osc, voice.randomState, settings, left, right, numSamples);
+    // The slot's channels side by side, when they are the very sound the oscillator plays.
+    const SampleSlot* sound = voice.slots[index].get();
+    const bool paired = sound != nullptr && ! sound->framePairs.empty() && sound->audio.getNumChannels() > 0
+                        && osc.channelL == sound->audio.getReadPointer (0)
+                        && osc.channelR == sound->audio.getReadPointer (sound->audio.getNumChannels() > 1 ? 1 : 0)
+                        && 2 * (size_t) osc.frames == sound->framePairs.size();
+    renderGrainBlock (osc, voice.randomState, settings, left, right, numSamples,
+                      paired ? sound->framePairs.data() : nullptr);
 
-    const bool warped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
-    for (int s = 0; s < numSamples; ++s)
-    {
-        float l = left[s] * osc.grainNormalise, r = right[s] * osc.grainNormalise;
-        if (warped)
-        {
-            const float outs[3] = { in.oscillators[0][s], in.oscillators[1][s], in.oscillators[2][s] };
-            l = w2.amplitude (w1.amplitude (l, outs), outs);
-            r = w2.amplitude (w1.amplitude (r, outs), outs);
-        }
-        if (! std::isfinite (l) || ! std::isfinite (r))
-            l = r = 0.0f;
-        left[s] = l;
-        right[s] = r;
-    }
+    finishGrainBlock (osc.grainNormalise, w1, w2, in, left, right, numSamples);
     osc.lastOutput = (left[numSamples - 1] + right[numSamples - 1]) * 0.5f;
 }
 

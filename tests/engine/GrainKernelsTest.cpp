@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -56,7 +57,15 @@ struct Sound
         }
         // The first frame is where a read clamped at the start lands.
         left[0] = -0.0f;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            pairs.push_back (left[i]);
+            pairs.push_back (right[i]);
+        }
     }
+
+    // Both channels side by side, as a slot lays them out for the grains.
+    std::vector<float> pairs;
 };
 
 OscillatorState cloudOver (const Sound& sound)
@@ -118,7 +127,8 @@ void expectSameGrain (const Grain& expected, const Grain& actual)
 
 // Every count of grains from one to more than two groups of lanes, every stretch length, sounds
 // as short as two frames: each row holds what renderGrainSpan adds for its grain, sign of zero
-// and all (it adds onto -0, which changes nothing), and every grain moves on the same way.
+// and all (it adds onto -0, which changes nothing), and every grain moves on the same way; read
+// from the two channels and from the channels side by side.
 TEST (GrainKernels, RowsMatchTheScalarGrain)
 {
     onEveryLaneWidth ([] {
@@ -130,9 +140,10 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
             for (int numGrains = 1; numGrains <= 9; ++numGrains)
             {
                 for (const int n : { 1, 3, 4, 7, 8, 13, 16, 31, 32 })
+                for (const bool fromPairs : { false, true })
                 {
                     SCOPED_TRACE (testing::Message() << frames << " frames, " << numGrains << " grains, " << n
-                                                     << " samples");
+                                                     << " samples" << (fromPairs ? ", from pairs" : ""));
                     std::vector<Grain> scalar, wide;
                     for (int g = 0; g < numGrains; ++g)
                         scalar.push_back (randomGrain (rng, frames, n));
@@ -147,7 +158,8 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
                                          expectR.data() + g * grainRowLength, n);
                         pointers.push_back (&wide[(size_t) g]);
                     }
-                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n);
+                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n,
+                                     fromPairs ? sound.pairs.data() : nullptr);
 
                     for (int g = 0; g < numGrains; ++g)
                     {
@@ -227,6 +239,179 @@ TEST (GrainKernels, RowSumsTakeTheRowsInOrder)
                     for (int i = 0; i < grainRowLength; ++i)
                         ASSERT_EQ (bitsOf (expected[i]), bitsOf (out[i]))
                             << numRows << " rows, " << n << " samples, sample " << i;
+                }
+            }
+        }
+    });
+}
+
+namespace
+{
+// Grains well inside the sound take a loop without the clamp and the wrap. At the edges of that
+// (a frame from the start, the prefetch's reach from the end), on either side and at every
+// speed, the rows and the state left must still be the scalar form's, also when only some of
+// the grains abreast are inside, whichever layout of the sound they read.
+std::vector<Grain> grainsAtTheEdges (int frames, int n)
+{
+    const double span = frames - 2;
+    const double starts[] = { 0.0, 1.0, std::nextafter (1.0, 0.0), 1.0 + 1.0e-9, 2.5, span - 64.0,
+                              std::nextafter (span - 64.0, span), span - 65.5, span - 1.0, span };
+    const double speeds[] = { 0.0, 1.0e-300, 0.03, 1.0, 2.0 / n, 2.5, 64.0 / n, 40.0 };
+    std::vector<Grain> grains;
+    for (const double start : starts)
+        for (const double speed : speeds)
+            for (const int direction : { 1, -1 })
+            {
+                Grain g;
+                g.active = true;
+                g.length = 100000;
+                g.age = 10;
+                g.windowSin = std::sin (0.2);
+                g.windowCos = std::cos (0.2);
+                g.stepSin = std::sin (3.14159 / g.length);
+                g.stepCos = std::cos (3.14159 / g.length);
+                g.position = start;
+                g.direction = direction;
+                g.increment = speed;
+                g.panL = 0.7f;
+                g.panR = 0.3f;
+                grains.push_back (g);
+            }
+    return grains;
+}
+} // namespace
+
+TEST (GrainKernels, RowsMatchTheScalarGrainAtTheEdgesOfTheSound)
+{
+    onEveryLaneWidth ([] {
+        std::mt19937 rng (5);
+        for (const int frames : { 129, 130, 131, 200, 48000 })
+        {
+            const Sound sound (frames, rng);
+            const auto osc = cloudOver (sound);
+            for (const int n : { 1, 2, 8, 31, 32 })
+            for (const bool fromPairs : { false, true })
+            {
+                const auto all = grainsAtTheEdges (frames, n);
+                // Groups of one to five neighbours in the list, so that a group of lanes holds
+                // grains on both sides of an edge as well as all on one side.
+                for (int size = 1; size <= 5; ++size)
+                {
+                    for (size_t first = 0; first + (size_t) size <= all.size(); first += (size_t) size)
+                    {
+                        SCOPED_TRACE (testing::Message() << frames << " frames, " << n << " samples, grains "
+                                                         << first << " to " << first + (size_t) size - 1
+                                                         << (fromPairs ? ", from pairs" : ""));
+                        std::vector<Grain> scalar (all.begin() + (long) first, all.begin() + (long) first + size);
+                        auto wide = scalar;
+                        std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
+                        std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
+                        std::vector<Grain*> pointers;
+                        for (int g = 0; g < size; ++g)
+                        {
+                            renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
+                                             expectR.data() + g * grainRowLength, n);
+                            pointers.push_back (&wide[(size_t) g]);
+                        }
+                        renderGrainRows (pointers.data(), size, osc, rowsL.data(), rowsR.data(), n,
+                                         fromPairs ? sound.pairs.data() : nullptr);
+                        for (int g = 0; g < size; ++g)
+                        {
+                            for (int i = 0; i < n; ++i)
+                            {
+                                const auto at = (size_t) (g * grainRowLength + i);
+                                ASSERT_EQ (bitsOf (expectL[at]), bitsOf (rowsL[at])) << "grain " << g << ", left " << i;
+                                ASSERT_EQ (bitsOf (expectR[at]), bitsOf (rowsR[at])) << "grain " << g << ", right " << i;
+                            }
+                            expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
+namespace
+{
+// The end of the granular block as it was taken sample by sample: the cloud's gain, both warps
+// through their one-value forms, then the check for non-finite values.
+void finishSampleBySample (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
+                           float* left, float* right, int n)
+{
+    for (int s = 0; s < n; ++s)
+    {
+        float l = left[s] * gain, r = right[s] * gain;
+        const float outs[3] = { in.oscillators[0][s], in.oscillators[1][s], in.oscillators[2][s] };
+        l = w2.amplitude (w1.amplitude (l, outs), outs);
+        r = w2.amplitude (w1.amplitude (r, outs), outs);
+        if (! std::isfinite (l) || ! std::isfinite (r))
+            l = r = 0.0f;
+        left[s] = l;
+        right[s] = r;
+    }
+}
+
+float anyValue (std::mt19937& rng)
+{
+    std::uniform_real_distribution<float> any (-1.0f, 1.0f);
+    switch (std::uniform_int_distribution<int> (0, 15) (rng))
+    {
+        case 0: return 0.0f;
+        case 1: return -0.0f;
+        case 2: return std::numeric_limits<float>::denorm_min();
+        case 3: return std::numeric_limits<float>::quiet_NaN();
+        case 4: return -std::numeric_limits<float>::infinity();
+        case 5: return 3.0e38f * any (rng);
+        case 6: return 0.5f; // a bit crusher's rounding tie at some amounts
+        default: return any (rng) * 3.0f;
+    }
+}
+} // namespace
+
+// Every pair of warp types (only the amplitude ones act), amounts at both ends and between, and
+// samples and ring sources holding zeros of both signs, subnormals, NaN, infinities and values
+// that overflow when driven: the block form gives the sample-by-sample bits on every stretch.
+TEST (GrainKernels, FinishMatchesTheStepsSampleBySample)
+{
+    onEveryLaneWidth ([] {
+        std::mt19937 rng (17);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        for (int type1 = 0; type1 < warpCount; ++type1)
+        {
+            for (int type2 = 0; type2 < warpCount; ++type2)
+            {
+                const float amounts[] = { 0.0f, 1.0f, unit (rng) };
+                PreparedWarp w1, w2;
+                w1.prepare (type1, amounts[(type1 + type2) % 3]);
+                w2.prepare (type2, amounts[(type1 * 7 + type2) % 3]);
+                for (const int n : { 1, 5, 8, 15, 16, 17, 31, 32 })
+                {
+                    SCOPED_TRACE (testing::Message() << "warps " << type1 << " and " << type2 << ", " << n
+                                                     << " samples");
+                    float sources[3][grainRowLength], noise[grainRowLength] {};
+                    for (auto& source : sources)
+                        for (auto& x : source)
+                            x = anyValue (rng);
+                    const WarpSources in { { sources[0], sources[1], sources[2] }, noise };
+                    float left[grainRowLength], right[grainRowLength];
+                    for (int s = 0; s < grainRowLength; ++s)
+                    {
+                        left[s] = anyValue (rng);
+                        right[s] = anyValue (rng);
+                    }
+                    float expectL[grainRowLength], expectR[grainRowLength];
+                    std::copy_n (left, grainRowLength, expectL);
+                    std::copy_n (right, grainRowLength, expectR);
+                    const float gain = 0.1f + unit (rng);
+                    finishSampleBySample (gain, w1, w2, in, expectL, expectR, n);
+                    finishGrainBlock (gain, w1, w2, in, left, right, n);
+                    // Past the stretch nothing is written.
+                    for (int s = 0; s < grainRowLength; ++s)
+                    {
+                        ASSERT_EQ (bitsOf (expectL[s]), bitsOf (left[s])) << "left " << s;
+                        ASSERT_EQ (bitsOf (expectR[s]), bitsOf (right[s])) << "right " << s;
+                    }
                 }
             }
         }

@@ -24,7 +24,7 @@ OscillatorState cloudOver (const SampleSlot& slot, int grainLength, double incre
     return osc;
 }
 
-void checkStretchesMatchSampleBySample()
+void checkStretchesMatchSampleBySample (bool fromPairs)
 {
     const struct Case
     {
@@ -43,6 +43,10 @@ void checkStretchesMatchSampleBySample()
     {
         SCOPED_TRACE (c.what);
         auto sound = makeSlot (c.frames, [&] (int ch, int i) { return slot->audio.getSample (ch, i); }, 2);
+        if (fromPairs)
+            sound->analyse();
+        const float* pairs = fromPairs ? sound->framePairs.data() : nullptr;
+        ASSERT_EQ (fromPairs, pairs != nullptr);
         GrainSettings settings { c.density, 0.4f, 0.8f, c.reverse, c.pitch, 0.7f, 48000.0 };
         auto one = cloudOver (*sound, c.grainLength, c.increment);
         auto stretched = one;
@@ -52,7 +56,7 @@ void checkStretchesMatchSampleBySample()
         for (int round = 0; round < 600; ++round)
         {
             const int n = 1 + (round * 7) % 32;
-            renderGrainBlock (stretched, randomStretched, settings, left, right, n);
+            renderGrainBlock (stretched, randomStretched, settings, left, right, n, pairs);
             for (int i = 0; i < n; ++i)
             {
                 float l = 0.0f, r = 0.0f;
@@ -83,5 +87,27 @@ void checkStretchesMatchSampleBySample()
 // width.
 TEST (Grain, StretchesMatchSampleBySample)
 {
-    onEveryLaneWidth (checkStretchesMatchSampleBySample);
+    onEveryLaneWidth ([] { checkStretchesMatchSampleBySample (false); });
+}
+
+// The same with the grains abreast reading the slot's channels side by side.
+TEST (Grain, StretchesFromFramePairsMatchSampleBySample)
+{
+    onEveryLaneWidth ([] { checkStretchesMatchSampleBySample (true); });
+}
+
+// A slot lays its channels side by side frame by frame, a mono sound's one channel twice.
+TEST (Grain, SlotsLayTheirChannelsSideBySide)
+{
+    for (const int channels : { 1, 2 })
+    {
+        auto slot = makeSlot (1000, [] (int c, int i) { return (float) (c * 10000 + i); }, channels);
+        slot->analyse();
+        ASSERT_EQ (slot->framePairs.size(), 2000u);
+        for (int i = 0; i < 1000; ++i)
+        {
+            ASSERT_EQ (slot->framePairs[(size_t) (2 * i)], (float) i);
+            ASSERT_EQ (slot->framePairs[(size_t) (2 * i + 1)], (float) ((channels - 1) * 10000 + i));
+        }
+    }
 }
