@@ -35,6 +35,18 @@ struct RoomShape
 constexpr RoomShape roomShapes[4] = { { 0.35f, 0.25f }, { 0.40f, 0.50f }, { 0.28f, 0.70f }, { 0.099f, 0.90f } };
 
 enum MidSideMode : int { stereoImage, midOnly, sideOnly, swapSides };
+
+// The three bands of each side, sample by sample. Flattened so that the framework's per-sample
+// filter step is inlined into the loop instead of being called six times per sample.
+[[gnu::flatten]] void runEqChains (std::array<juce::dsp::IIR::Filter<float>, 6>& filters, float* left, float* right,
+                                   int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = filters[4].processSample (filters[2].processSample (filters[0].processSample (left[i])));
+        right[i] = filters[5].processSample (filters[3].processSample (filters[1].processSample (right[i])));
+    }
+}
 } // namespace
 
 juce::int64 EffectsRack::samplesToClean (juce::int64 processedSinceClean) const noexcept
@@ -191,12 +203,7 @@ void EffectsRack::processEq (float* left, float* right, int numSamples, const fl
         return;
 
     updateEqCoefficients (p);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = eqFilters[4].processSample (eqFilters[2].processSample (eqFilters[0].processSample (left[i])));
-        right[i] = eqFilters[5].processSample (eqFilters[3].processSample (eqFilters[1].processSample (right[i])));
-    }
+    runEqChains (eqFilters, left, right, numSamples);
 }
 
 void EffectsRack::processCompressor (float* left, float* right, int numSamples, const float* p, double) noexcept
