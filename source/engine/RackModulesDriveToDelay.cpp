@@ -251,81 +251,105 @@ void EffectsRack::processDelay (float* left, float* right, int numSamples, const
 
     float* lineL = delayLineLeft.data();
     float* lineR = delayLineRight.data();
-    auto& toneL = delayTone[0];
-    auto& toneR = delayTone[1];
+    const float dryGain = 1.0f - 0.3f * mix;
 
-    for (int s = 0; s < numSamples; ++s)
+    // One loop per mode, so that the mode is not decided again for every sample. The lengths,
+    // tones and phase live in locals for the loop and go back to the members after it.
+    const auto run = [&] (auto modeTag) noexcept
     {
-        const float xl = left[s];
-        const float xr = right[s];
+        constexpr int shape = decltype (modeTag)::value;
+        float length = delayLength;
+        float toneL = delayTone[0], toneR = delayTone[1];
+        double wowPhase = tapeWowPhase;
+        int write = delayWrite;
+        int filled = delayFilled;
 
-        delayLength += (target - delayLength) * 0.0005f;
-
-        float d = delayLength;
-        if (mode == tape)
+        for (int s = 0; s < numSamples; ++s)
         {
-            tapeWowPhase += wowIncrement;
-            if (tapeWowPhase >= 1.0)
-                tapeWowPhase -= 1.0;
-            d = delayLength * (1.0f + 0.003f * std::sin ((float) (twoPi * tapeWowPhase)));
-        }
-        // The wow can stretch a long delay past the line; keep the read inside it.
-        d = juce::jlimit (1.0f, maxRead, d);
+            const float xl = left[s];
+            const float xr = right[s];
 
-        // In double: a float position near the end of an 8 s line resolves only 1/32 sample,
-        // which would turn the wow into steps.
-        double r = (double) delayWrite - (double) d;
-        if (r < 0.0)
-            r += (double) n;
-        int i = (int) r;
-        const float fr = (float) (r - (double) i);
-        if (i >= n)
-            i -= n;
-        const int j = i + 1 < n ? i + 1 : 0;
+            length += (target - length) * 0.0005f;
 
-        // Cells older than what was written since the last reset hold stale signal: read silence.
-        float li = lineL[i], lj = lineL[j], ri = lineR[i], rj = lineR[j];
-        if (delayFilled < n)
-        {
-            const int ageI = delayWrite - i > 0 ? delayWrite - i : delayWrite - i + n;
-            const int ageJ = delayWrite - j > 0 ? delayWrite - j : delayWrite - j + n;
-            if (ageI > delayFilled)
-                li = ri = 0.0f;
-            if (ageJ > delayFilled)
-                lj = rj = 0.0f;
-        }
+            float d = length;
+            if constexpr (shape == tape)
+            {
+                wowPhase += wowIncrement;
+                if (wowPhase >= 1.0)
+                    wowPhase -= 1.0;
+                d = length * (1.0f + 0.003f * std::sin ((float) (twoPi * wowPhase)));
+            }
+            // The wow can stretch a long delay past the line; keep the read inside it.
+            d = juce::jlimit (1.0f, maxRead, d);
 
-        const float dl = li + (lj - li) * fr;
-        const float dr = ri + (rj - ri) * fr;
+            // In double: a float position near the end of an 8 s line resolves only 1/32 sample,
+            // which would turn the wow into steps.
+            double r = (double) write - (double) d;
+            if (r < 0.0)
+                r += (double) n;
+            int i = (int) r;
+            const float fr = (float) (r - (double) i);
+            if (i >= n)
+                i -= n;
+            const int j = i + 1 < n ? i + 1 : 0;
 
-        toneL += (dl - toneL) * g;
-        toneR += (dr - toneR) * g;
+            // Cells older than what was written since the last reset hold stale signal: read silence.
+            float li = lineL[i], lj = lineL[j], ri = lineR[i], rj = lineR[j];
+            if (filled < n)
+            {
+                const int ageI = write - i > 0 ? write - i : write - i + n;
+                const int ageJ = write - j > 0 ? write - j : write - j + n;
+                if (ageI > filled)
+                    li = ri = 0.0f;
+                if (ageJ > filled)
+                    lj = rj = 0.0f;
+            }
 
-        switch (mode)
-        {
-            case pingPong:
+            const float dl = li + (lj - li) * fr;
+            const float dr = ri + (rj - ri) * fr;
+
+            toneL += (dl - toneL) * g;
+            toneR += (dr - toneR) * g;
+
+            if constexpr (shape == pingPong)
+            {
                 // The input enters the left line only and the echoes cross sides.
-                lineL[delayWrite] = fb * toneR + (xl + xr) * 0.5f;
-                lineR[delayWrite] = fb * toneL;
-                break;
-            case tape:
-                lineL[delayWrite] = softClip (1.2f * (fb * toneL + xl)) / 1.2f;
-                lineR[delayWrite] = softClip (1.2f * (fb * toneR + xr)) / 1.2f;
-                break;
-            default:
-                lineL[delayWrite] = fb * toneL + xl;
-                lineR[delayWrite] = fb * toneR + xr;
-                break;
+                lineL[write] = fb * toneR + (xl + xr) * 0.5f;
+                lineR[write] = fb * toneL;
+            }
+            else if constexpr (shape == tape)
+            {
+                lineL[write] = softClip (1.2f * (fb * toneL + xl)) / 1.2f;
+                lineR[write] = softClip (1.2f * (fb * toneR + xr)) / 1.2f;
+            }
+            else
+            {
+                lineL[write] = fb * toneL + xl;
+                lineR[write] = fb * toneR + xr;
+            }
+
+            if (++write >= n)
+                write = 0;
+            if (filled < n)
+                ++filled;
+
+            // The output takes the unfiltered reads: the tone filter only darkens what is fed back.
+            left[s] = xl * dryGain + mix * dl;
+            right[s] = xr * dryGain + mix * dr;
         }
 
-        if (++delayWrite >= n)
-            delayWrite = 0;
-        if (delayFilled < n)
-            ++delayFilled;
+        delayLength = length;
+        delayTone = { toneL, toneR };
+        tapeWowPhase = wowPhase;
+        delayWrite = write;
+        delayFilled = filled;
+    };
 
-        // The output takes the unfiltered reads: the tone filter only darkens what is fed back.
-        left[s] = xl * (1.0f - 0.3f * mix) + mix * dl;
-        right[s] = xr * (1.0f - 0.3f * mix) + mix * dr;
+    switch (mode)
+    {
+        case pingPong: run (std::integral_constant<int, pingPong>{}); break;
+        case tape: run (std::integral_constant<int, tape>{}); break;
+        default: run (std::integral_constant<int, stereoDelay>{}); break;
     }
 }
 

@@ -35,6 +35,18 @@ struct RoomShape
 constexpr RoomShape roomShapes[4] = { { 0.35f, 0.25f }, { 0.40f, 0.50f }, { 0.28f, 0.70f }, { 0.099f, 0.90f } };
 
 enum MidSideMode : int { stereoImage, midOnly, sideOnly, swapSides };
+
+// The three bands of each side, sample by sample. Flattened so that the framework's per-sample
+// filter step is inlined into the loop instead of being called six times per sample.
+[[gnu::flatten]] void runEqChains (std::array<juce::dsp::IIR::Filter<float>, 6>& filters, float* left, float* right,
+                                   int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = filters[4].processSample (filters[2].processSample (filters[0].processSample (left[i])));
+        right[i] = filters[5].processSample (filters[3].processSample (filters[1].processSample (right[i])));
+    }
+}
 } // namespace
 
 juce::int64 EffectsRack::samplesToClean (juce::int64 processedSinceClean) const noexcept
@@ -191,12 +203,7 @@ void EffectsRack::processEq (float* left, float* right, int numSamples, const fl
         return;
 
     updateEqCoefficients (p);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = eqFilters[4].processSample (eqFilters[2].processSample (eqFilters[0].processSample (left[i])));
-        right[i] = eqFilters[5].processSample (eqFilters[3].processSample (eqFilters[1].processSample (right[i])));
-    }
+    runEqChains (eqFilters, left, right, numSamples);
 }
 
 void EffectsRack::processCompressor (float* left, float* right, int numSamples, const float* p, double) noexcept
@@ -274,63 +281,80 @@ void EffectsRack::processUtility (float* left, float* right, int numSamples, con
 
     const bool highPass = p[utilHp] > 21.0f;
     const bool lowPass = p[utilLp] < 19900.0f;
-    utilityFilters[0].set (p[utilHp], 0.1f, rate);
-    utilityFilters[1].set (p[utilHp], 0.1f, rate);
-    utilityFilters[2].set (p[utilLp], 0.1f, rate);
-    utilityFilters[3].set (p[utilLp], 0.1f, rate);
     const int midSide = (int) p[utilMs];
 
-    for (int i = 0; i < numSamples; ++i)
+    // The stages run one after another over the whole block: each keeps its own state and sees
+    // the samples in order, so every sample meets the same sums as in one pass, and each loop
+    // holds its state in registers and decides its mode once.
+    if (monoBass)
     {
-        float l = left[i], r = right[i];
-
-        if (monoBass)
+        // Below the cutoff both sides share the mono sum; above it they keep their own signal.
+        for (int i = 0; i < numSamples; ++i)
         {
-            // Below the cutoff both sides share the mono sum; above it they keep their own signal.
+            const float l = left[i], r = right[i];
             const float lowL = monoBassLow.processSample (0, l);
             const float lowR = monoBassLow.processSample (1, r);
             const float highL = monoBassHigh.processSample (0, l);
             const float highR = monoBassHigh.processSample (1, r);
             const float m = (lowL + lowR) * 0.5f;
-            l = highL + m;
-            r = highR + m;
+            left[i] = highL + m;
+            right[i] = highR + m;
         }
+    }
 
-        const float mid = (l + r) * 0.5f;
-        if (midSide == midOnly)
+    if (midSide == midOnly)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+    }
+    else if (midSide == sideOnly)
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            l = r = mid;
+            const float side = (left[i] - right[i]) * 0.5f * width;
+            left[i] = side;
+            right[i] = -side;
         }
-        else
+    }
+    else
+    {
+        const bool swap = midSide == swapSides;
+        for (int i = 0; i < numSamples; ++i)
         {
+            const float l = left[i], r = right[i];
+            const float mid = (l + r) * 0.5f;
             const float side = (l - r) * 0.5f * width;
-            if (midSide == sideOnly)
-            {
-                l = side;
-                r = -side;
-            }
-            else
-            {
-                l = mid + side;
-                r = mid - side;
-                if (midSide == swapSides)
-                    std::swap (l, r);
-            }
+            left[i] = swap ? mid - side : mid + side;
+            right[i] = swap ? mid + side : mid - side;
         }
+    }
 
-        if (highPass)
+    // A pair's two sides share one cutoff, so their coefficients are worked out once.
+    const auto runPair = [&] (SvfCoefficients& stateLeft, SvfCoefficients& stateRight, float cutoff, auto output)
+    {
+        SvfCoefficients l = stateLeft, r = stateRight;
+        l.set (cutoff, 0.1f, rate);
+        r.a1 = l.a1;
+        r.a2 = l.a2;
+        r.a3 = l.a3;
+        r.k = l.k;
+        for (int i = 0; i < numSamples; ++i)
         {
-            l = utilityFilters[0].tick (l).high;
-            r = utilityFilters[1].tick (r).high;
+            left[i] = output (l.tick (left[i]));
+            right[i] = output (r.tick (right[i]));
         }
-        if (lowPass)
-        {
-            l = utilityFilters[2].tick (l).low;
-            r = utilityFilters[3].tick (r).low;
-        }
+        stateLeft = l;
+        stateRight = r;
+    };
+    if (highPass)
+        runPair (utilityFilters[0], utilityFilters[1], p[utilHp], [] (SvfCoefficients::Outputs o) { return o.high; });
+    if (lowPass)
+        runPair (utilityFilters[2], utilityFilters[3], p[utilLp], [] (SvfCoefficients::Outputs o) { return o.low; });
 
-        left[i] = l * gain * panLeft;
-        right[i] = r * gain * panRight;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = left[i] * gain * panLeft;
+        right[i] = right[i] * gain * panRight;
     }
 }
 

@@ -841,3 +841,51 @@ TEST (RackUtility, HighAndLowPassCutOnlyWhenSet)
     EXPECT_LT (utilityGainAt (p, 10000.0, false), 0.03f);
     EXPECT_NEAR (utilityGainAt (p, 100.0, false), 1.0f, 0.02f);
 }
+
+// A filter that was switched off keeps its state and comes back on at the cutoff it is given
+// then, on both sides: a rack whose filter ran (on silence) at another cutoff before a stretch
+// with the filter off sounds exactly like one whose filter was never on.
+TEST (RackUtility, AFilterSwitchedOnAgainTakesItsNewCutoffOnBothSides)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        float offValue, earlierCutoff, laterCutoff;
+    };
+    const Case cases[] = { { "high-pass", slot::utilHp, 20.0f, 100.0f, 3000.0f },
+                           { "low-pass", slot::utilLp, 20000.0f, 12000.0f, 400.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = defaultRackParams();
+        p[slot::utilOn] = 1.0f;
+
+        PreparedRack used, fresh;
+        p[c.key] = c.earlierCutoff;
+        Stereo silence (2048);
+        runModule (used.rack, EffectsRack::utility, silence, p);
+
+        p[c.key] = c.offValue;
+        const auto between = noise (3000, 0.5f, 11);
+        auto a = between, b = between;
+        runModule (used.rack, EffectsRack::utility, a, p);
+        runModule (fresh.rack, EffectsRack::utility, b, p);
+
+        // The same signal on both sides from here on: the two sides must filter it alike (up to
+        // the centre pan's gains, which may differ in the last bit).
+        p[c.key] = c.laterCutoff;
+        auto after = noise (5000, 0.5f, 12);
+        after.right = after.left;
+        a = after;
+        b = after;
+        runModule (used.rack, EffectsRack::utility, a, p);
+        runModule (fresh.rack, EffectsRack::utility, b, p);
+        EXPECT_TRUE (a == b);
+        EXPECT_FALSE (a == after); // the filter is on and acts
+        float worst = 0.0f;
+        for (int i = 0; i < a.size(); ++i)
+            worst = std::max (worst, std::abs (a.left[(size_t) i] - a.right[(size_t) i]));
+        EXPECT_LT (worst, 1.0e-5f);
+    }
+}
