@@ -1,42 +1,61 @@
+// The lane width is settled once, and what is reported is asked of a dispatched function, so the
+// name is always that of the form the kernels really run. Highway's SupportedTargets() settles the
+// dispatch afresh on the widest form the processor has each time it is called, which would undo
+// the narrow setting: it is called here once, before the choice is made, and never again.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/SimdLanes.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace ag::HWY_NAMESPACE
+{
+int64_t formRunning()
+{
+    return HWY_TARGET;
+}
+} // namespace ag::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
 #include "SimdLanes.h"
 
-#include <hwy/highway.h>
 #include <hwy/targets.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-namespace ag::simd
+namespace ag
 {
+HWY_EXPORT (formRunning);
 
-namespace
+namespace simd
 {
-int64_t chosen()
-{
-    // Of the targets the processor runs, only those the build compiled can be dispatched to (on
-    // plain x86-64 the processor also runs EMU128, but the baseline compiled is SCALAR); the
-    // lowest set bit is the widest of them.
-    const int64_t supported = hwy::SupportedTargets() & HWY_TARGETS;
-    return supported & -supported;
-}
-} // namespace
 
 void chooseLanes()
 {
     static std::once_flag once;
-    std::call_once (once, [] {
-        const char* setting = std::getenv ("DUSKMOOR_SIMD");
-        if (setting != nullptr && std::strcmp (setting, "narrow") == 0)
-            hwy::DisableTargets (~(int64_t) (HWY_EMU128 | HWY_SCALAR));
-        // Settling it here keeps the first dispatch on the audio thread a plain table read.
-        hwy::GetChosenTarget().Update (hwy::SupportedTargets());
-    });
+    std::call_once (once,
+                    []
+                    {
+                        const char* setting = std::getenv ("DUSKMOOR_SIMD");
+                        if (setting != nullptr && std::strcmp (setting, "narrow") == 0)
+                            hwy::DisableTargets (~(int64_t) (HWY_EMU128 | HWY_SCALAR));
+                        // Settling it here keeps the first dispatch on the audio thread a plain table read.
+                        hwy::GetChosenTarget().Update (hwy::SupportedTargets());
+                    });
 }
 
 const char* activeLanes()
 {
-    return hwy::TargetName (chosen());
+    chooseLanes();
+    return hwy::TargetName (HWY_DYNAMIC_DISPATCH (formRunning)());
 }
 
-} // namespace ag::simd
+} // namespace simd
+} // namespace ag
+
+#endif // HWY_ONCE
