@@ -56,8 +56,11 @@ template <int kind>
     float r = (float) writeIndex - std::clamp (delay, 1.0f, 4094.0f);
     if (r < 0.0f)
         r += 4096.0f;
+    // A read a hair before a wrap rounds up to the line's length (say delay 3 + 2^-22 at write
+    // index 3): that is position 0, with nothing to interpolate, not a value past the line.
     const int i = (int) r;
-    const float y = line[i] + (line[(i + 1) & 4095] - line[i]) * (r - (float) i);
+    const float a = line[i & 4095];
+    const float y = a + (line[(i + 1) & 4095] - a) * (r - (float) i);
 
     float result;
     if constexpr (kind == 0)
