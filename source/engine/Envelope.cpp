@@ -102,19 +102,57 @@ float Envelope::tick (const float* params, float dt, const EnvelopeCurve& curve)
 
 namespace
 {
-// Up to m samples of a curved stage (attack, decay, release): t advances by step each sample, and
+// What a curved stretch is picked out by, as CurvedRun keeps it.
+struct StretchKey
+{
+    unsigned start, step, exponent;
+    int limit, base;
+
+    bool matches (const CurvedRun& r) const noexcept
+    {
+        return r.base == base && r.start == start && r.step == step && r.exponent == exponent && r.limit == limit;
+    }
+};
+
+// Up to m samples of a curved stretch (attack, decay, release): t advances by step each sample, and
 // the stage ends on the sample where t reaches 1, which the caller lands (ended is then true).
 // Each sample before it takes shape (pow (base (t), exponent)), or `landing` where `shortcut`
 // holds and t >= 0. The times come first, then the pows in a loop of their own, then the shapes:
 // across a call to pow no float stays in a register, so the fewer values each loop carries, the
-// less it reloads. Returns how many samples stayed in the stage.
+// less it reloads. The pows of a stretch one of `others` ran already are taken from it; those
+// worked out here are kept in `own`. Returns how many samples stayed in the stage.
 template <class Base, class Shape>
 int curvedStretch (float& t, float step, float exponent, bool shortcut, float landing, float* out, int m, bool& ended,
-                   Base base, Shape shape) noexcept
+                   int baseKind, Base base, Shape shape, CurvedRun& own, const CurvedRun* const* others, int numOthers,
+                   bool& look) noexcept
 {
-    constexpr int chunk = 32;
-    float times[chunk];
+    constexpr int chunk = CurvedRun::maxSamples;
     m = std::min (m, chunk);
+    const StretchKey key{ std::bit_cast<unsigned> (t), std::bit_cast<unsigned> (step),
+                          std::bit_cast<unsigned> (exponent), m, baseKind };
+    if (! shortcut && look)
+    {
+        // Voices that ran one stretch run the next ones alike too, until their stage ends; once
+        // none matches, the envelope has gone its own way and looks again only in a new stage.
+        look = false;
+        for (int k = 0; k < numOthers; ++k)
+        {
+            const CurvedRun& r = *others[k];
+            if (key.matches (r))
+            {
+                // Kept as this envelope's own too, so the next voice finds it here.
+                own = r;
+                look = true;
+                t = r.end;
+                ended = r.ended;
+                for (int q = 0; q < own.count; ++q)
+                    out[q] = shape (own.curved[q]);
+                return own.count;
+            }
+        }
+    }
+
+    float times[chunk];
     int count = 0;
     ended = false;
     for (; count < m; ++count)
@@ -134,16 +172,31 @@ int curvedStretch (float& t, float step, float exponent, bool shortcut, float la
             out[q] = times[q] >= 0.0f ? landing : shape (std::pow (base (times[q]), exponent));
         return count;
     }
-    float curved[chunk];
+    // Straight into the run this envelope keeps, which no other pointer here reaches.
+    float* __restrict const curved = own.curved;
     for (int q = 0; q < count; ++q)
         curved[q] = std::pow (base (times[q]), exponent);
     for (int q = 0; q < count; ++q)
         out[q] = shape (curved[q]);
+    own.start = key.start;
+    own.step = key.step;
+    own.exponent = key.exponent;
+    own.limit = key.limit;
+    own.base = key.base;
+    own.count = count;
+    own.ended = ended;
+    own.end = t;
     return count;
 }
 } // namespace
 
 void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept
+{
+    tickBlock (params, dt, curve, out, numSamples, nullptr, 0);
+}
+
+void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples,
+                          const CurvedRun* const* others, int numOthers) noexcept
 {
     // The same steps as tick, sample for sample, with what the stretch holds constant taken out
     // of the loop: each stage's increment is one division of constant operands, so dividing once
@@ -174,9 +227,9 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
         {
             case attack:
             {
-                const int count = curvedStretch (t, attackStep, attackExponent, attackLandsFull, 1.0f, out + i,
-                                                 numSamples - i, ended, same,
-                                                 [from] (float p) { return from + (1.0f - from) * p; });
+                const int count = curvedStretch (
+                    t, attackStep, attackExponent, attackLandsFull, 1.0f, out + i, numSamples - i, ended, 0, same,
+                    [from] (float p) { return from + (1.0f - from) * p; }, run, others, numOthers, lookForRuns);
                 i += count;
                 if (count > 0)
                     lv = out[i - 1];
@@ -185,6 +238,7 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
                     lv = 1.0f;
                     t = 0.0f;
                     st = hold;
+                    lookForRuns = true;
                     out[i++] = lv;
                 }
                 break;
@@ -199,6 +253,7 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
                     {
                         t = 0.0f;
                         st = decay;
+                        lookForRuns = true;
                     }
                     out[i] = lv;
                 }
@@ -206,8 +261,9 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
 
             case decay:
             {
-                const int count = curvedStretch (t, decayStep, power, decayLandsOnSustain, s, out + i, numSamples - i,
-                                                 ended, remaining, [s] (float p) { return s + (1.0f - s) * p; });
+                const int count = curvedStretch (
+                    t, decayStep, power, decayLandsOnSustain, s, out + i, numSamples - i, ended, 1, remaining,
+                    [s] (float p) { return s + (1.0f - s) * p; }, run, others, numOthers, lookForRuns);
                 i += count;
                 if (count > 0)
                     lv = out[i - 1];
@@ -230,8 +286,9 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
             case release:
             {
                 // Where the start level is zero, the level is a zero of its sign, as the product gives.
-                const int count = curvedStretch (t, releaseStep, power, releaseLandsOnZero, from, out + i,
-                                                 numSamples - i, ended, remaining, [from] (float p) { return from * p; });
+                const int count = curvedStretch (
+                    t, releaseStep, power, releaseLandsOnZero, from, out + i, numSamples - i, ended, 1, remaining,
+                    [from] (float p) { return from * p; }, run, others, numOthers, lookForRuns);
                 i += count;
                 if (count > 0)
                     lv = out[i - 1];
@@ -259,6 +316,7 @@ void Envelope::tickBlock (const float* params, float dt, const EnvelopeCurve& cu
 
 void Envelope::start() noexcept
 {
+    lookForRuns = true;
     stage = attack;
     time = 0.0f;
     startLevel = level;
@@ -268,6 +326,7 @@ void Envelope::startRelease() noexcept
 {
     if (stage == idle)
         return;
+    lookForRuns = true;
     stage = release;
     time = 0.0f;
     startLevel = level;

@@ -18,6 +18,25 @@ struct EnvelopeCurve
     static EnvelopeCurve fromCurve (float curve) noexcept;
 };
 
+// The pows of one curved stretch of tickBlock and what picks them out: the time it starts from,
+// its step, its exponent, how many samples it may take and its base (0 the time itself, as in an
+// attack; 1 one minus it, as in a decay or release). Those five alone give the times and their
+// pows, so an envelope about to run the very stretch another has run (voices struck on one
+// sample run the same attacks, voices released on one sample the same releases) can take its
+// pows as they stand. base -1: nothing run yet.
+struct CurvedRun
+{
+    static constexpr int maxSamples = 32;
+
+    unsigned start = 0, step = 0, exponent = 0;
+    int limit = 0;
+    int base = -1;
+    int count = 0; // samples before the stretch ended or ran out
+    bool ended = false;
+    float end = 0.0f; // the time after the stretch
+    float curved[maxSamples]{};
+};
+
 struct Envelope
 {
     enum Stage : int
@@ -41,6 +60,10 @@ struct Envelope
     float tick (const float* params, float dt, const EnvelopeCurve& curve) noexcept;
     // numSamples ticks in a row, each level written to out.
     void tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples) noexcept;
+    // The same, taking the pows of a stretch from any of `others` (other envelopes' `run`) that
+    // ran that very stretch; the levels are the ones the call above gives.
+    void tickBlock (const float* params, float dt, const EnvelopeCurve& curve, float* out, int numSamples,
+                    const CurvedRun* const* others, int numOthers) noexcept;
 
     // EnvelopeCurve::fromCurve (curve), worked out again only when the curve's bits change: the
     // curve seldom moves, and its exp2 and square root cost more than a tick.
@@ -53,6 +76,12 @@ struct Envelope
     void silence() noexcept;
 
     bool isIdle() const noexcept { return stage == idle; }
+
+    // The last curved stretch tickBlock worked out the pows of (or took from another envelope).
+    CurvedRun run;
+    // Whether tickBlock offers this stage's next stretch to the other envelopes' runs: from the
+    // start of each stage until a stretch finds no match.
+    bool lookForRuns = true;
 
 private:
     EnvelopeCurve knownCurve;

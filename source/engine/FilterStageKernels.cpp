@@ -12,6 +12,8 @@
 
 #include "FilterStageKernels.h"
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace ag::filterlanes
 {
@@ -277,6 +279,81 @@ HWY_NOINLINE void runStage (StageLanes& st, int chains, int n)
         runVectors<Stage, 1> (st, c, n);
 }
 
+// Comb::process over whole vectors of samples, lane j being sample j. Every lane reads the line
+// before any lane writes it, which is the per-sample order as long as no lane reads a place an
+// earlier lane writes: those are 1 .. lanes - 1 places behind it, and with a delay of at least
+// lanes + 1 every read lies at least `lanes` places behind (the far side of the wrap is ahead of
+// the lane, where the per-sample order also reads before it writes).
+template <int kind>
+HWY_INLINE int runComb (float* line, int& writeIndex, const float* in, float* out, int n, float delay, float amount)
+{
+    const D d;
+    const hn::RebindToSigned<D> di;
+    const int lanes = (int) hn::Lanes (d);
+    const float clamped = std::clamp (delay, 1.0f, 4094.0f);
+    if (!(clamped >= (float) (lanes + 1)))
+        return 0;
+
+    const V delayV = constant (clamped), length = constant (4096.0f), zero = hn::Zero (d);
+    const V amountV = constant (amount);
+    const V keep = constant (1.0f - 0.5f * amount), feed = constant (0.7f * amount), half = constant (0.5f);
+    const auto wrap = hn::Set (di, 4095), one = hn::Set (di, 1), steps = hn::Iota (di, 0);
+    HWY_ALIGN float written[hn::MaxLanes (d)];
+    int w = writeIndex;
+    int s = 0;
+    for (; s + lanes <= n; s += lanes)
+    {
+        const auto at = hn::And (hn::Add (hn::Set (di, w), steps), wrap);
+        V r = hn::Sub (hn::ConvertTo (d, at), delayV);
+        r = hn::IfThenElse (hn::Lt (r, zero), hn::Add (r, length), r);
+        const auto i = hn::ConvertTo (di, r);
+        const V a = hn::GatherIndex (d, line, hn::And (i, wrap));
+        const V b = hn::GatherIndex (d, line, hn::And (hn::Add (i, one), wrap));
+        const V y = hn::Add (a, hn::Mul (hn::Sub (b, a), hn::Sub (r, hn::ConvertTo (d, i))));
+        const V x = hn::LoadU (d, in + s);
+
+        V toLine, result;
+        if constexpr (kind == 0 || kind == 1)
+        {
+            const V v = kind == 0 ? hn::Add (x, hn::Mul (amountV, y)) : hn::Sub (x, hn::Mul (amountV, y));
+            toLine = v;
+            result = hn::Mul (keep, v);
+        }
+        else
+        {
+            toLine = hn::Add (x, hn::Mul (feed, y));
+            result = hn::Mul (hn::Add (x, y), half);
+        }
+        // lineValue: soft-clipped, and 0 for a NaN.
+        const V clipped = softClip (toLine);
+        toLine = hn::IfThenElseZero (hn::Eq (clipped, clipped), clipped);
+
+        if (w + lanes <= 4096)
+            hn::StoreU (toLine, d, line + w);
+        else
+        {
+            hn::Store (toLine, d, written);
+            for (int j = 0; j < lanes; ++j)
+                line[(w + j) & 4095] = written[j];
+        }
+        hn::StoreU (result, d, out + s);
+        w = (w + lanes) & 4095;
+    }
+    writeIndex = w;
+    return s;
+}
+
+int runCombLanesHere (int kind, float* line, int& writeIndex, const float* in, float* out, int n, float delay,
+                      float amount)
+{
+    switch (kind)
+    {
+        case 0: return runComb<0> (line, writeIndex, in, out, n, delay, amount);
+        case 1: return runComb<1> (line, writeIndex, in, out, n, delay, amount);
+        default: return runComb<2> (line, writeIndex, in, out, n, delay, amount);
+    }
+}
+
 int lanesHere()
 {
     return (int) hn::Lanes (D());
@@ -313,6 +390,7 @@ namespace ag::filterlanes
 {
 HWY_EXPORT (runStageLanesHere);
 HWY_EXPORT (lanesHere);
+HWY_EXPORT (runCombLanesHere);
 
 int lanesPerVector() noexcept
 {
@@ -322,6 +400,12 @@ int lanesPerVector() noexcept
 void runStageLanes (int kind, StageLanes& stages, int chains, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (runStageLanesHere) (kind, stages, chains, n);
+}
+
+int runCombLanes (int kind, float* line, int& writeIndex, const float* in, float* out, int n, float delay,
+                  float amount) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (runCombLanesHere) (kind, line, writeIndex, in, out, n, delay, amount);
 }
 } // namespace ag::filterlanes
 #endif

@@ -78,4 +78,12 @@ int lanesPerVector() noexcept;
 // per-voice filter's in its order (VoiceFilter::processBlock), so every lane has its bits.
 void runStageLanes (int kind, StageLanes& stages, int chains, int n) noexcept;
 
+// One comb's line (4096 values) read and written over n samples of `in` into `out`, as
+// Comb::process does sample by sample (kind 0 plus, 1 minus, 2 flange), a vector of samples at a
+// time: only while the clamped delay is at least one more than the lane count, so that no sample
+// reads what an earlier sample of its vector writes. Does whole vectors only and returns how many
+// samples it did (0 for a shorter delay), moving writeIndex on by as many; the caller does the rest.
+int runCombLanes (int kind, float* line, int& writeIndex, const float* in, float* out, int n, float delay,
+                  float amount) noexcept;
+
 } // namespace ag::filterlanes

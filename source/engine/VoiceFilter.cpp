@@ -56,8 +56,11 @@ template <int kind>
     float r = (float) writeIndex - std::clamp (delay, 1.0f, 4094.0f);
     if (r < 0.0f)
         r += 4096.0f;
+    // A read a hair before a wrap rounds up to the line's length (say delay 3 + 2^-22 at write
+    // index 3): that is position 0, with nothing to interpolate, not a value past the line.
     const int i = (int) r;
-    const float y = line[i] + (line[(i + 1) & 4095] - line[i]) * (r - (float) i);
+    const float a = line[i & 4095];
+    const float y = a + (line[(i + 1) & 4095] - a) * (r - (float) i);
 
     float result;
     if constexpr (kind == 0)
@@ -418,6 +421,17 @@ struct CombPair
         yl = combTick<kind> (lineL, writeL, dl, delay, amount);
         yr = combTick<kind> (lineR, writeR, dr, delay, amount);
     }
+    // The two lines have nothing to do with each other, so each channel runs its whole span in
+    // turn, in vectors of samples where the delay lets it and sample by sample for the rest.
+    void span (const float* dl, const float* dr, float* yl, float* yr, int n) noexcept
+    {
+        int i = filterlanes::runCombLanes (kind, lineL, writeL, dl, yl, n, delay, amount);
+        for (; i < n; ++i)
+            yl[i] = combTick<kind> (lineL, writeL, dl[i], delay, amount);
+        i = filterlanes::runCombLanes (kind, lineR, writeR, dr, yr, n, delay, amount);
+        for (; i < n; ++i)
+            yr[i] = combTick<kind> (lineR, writeR, dr[i], delay, amount);
+    }
 };
 
 template <bool saturate>
@@ -521,8 +535,11 @@ AG_NO_STRAIGHT_LINE_VECTORISING void runBlock (VoiceFilter& f, float* left, floa
             inR = dr;
         }
 
-        for (int i = 0; i < n; ++i)
-            stage.tick (inL[i], inR[i], yl[i], yr[i]);
+        if constexpr (requires { stage.span (inL, inR, yl, yr, n); })
+            stage.span (inL, inR, yl, yr, n);
+        else
+            for (int i = 0; i < n; ++i)
+                stage.tick (inL[i], inR[i], yl[i], yr[i]);
 
         f.output = mixPass (l, r, yl, yr, n, mix, gainL, gainR);
     }

@@ -443,7 +443,19 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         reaches[noiseToBus] = true;
 
     float* amp = mix.amp;
-    voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n);
+    // Voices struck or released on one sample with one envelope run the same stretches: the last
+    // stretches of the few voices rendered just before this one are offered, and a match gives
+    // its pows without calling pow again (and is kept, so a chord passes it on voice to voice).
+    constexpr int offered = 3;
+    const CurvedRun* others[offered];
+    int numOthers = 0;
+    const auto index =
+        (reinterpret_cast<uintptr_t> (&voice) - reinterpret_cast<uintptr_t> (&voices[0])) / sizeof (Voice);
+    const bool looks = voice.envelopes[0].lookForRuns && index < (uintptr_t) kNumVoices;
+    for (int v = looks ? (int) index - 1 : -1; v >= 0 && numOthers < offered; --v)
+        if (voices[v].active)
+            others[numOthers++] = &voices[v].envelopes[0].run;
+    voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n, others, numOthers);
     for (int s = 0; s < n; ++s)
         amp[s] *= velocityGain;
 

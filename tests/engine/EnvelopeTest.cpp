@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -221,5 +222,82 @@ TEST (Envelope, StretchesMatchSingleTicksToTheBit)
                 ASSERT_EQ (bits (one.time), bits (stretched.time));
             }
         }
+    }
+}
+
+// Envelopes offered each other's runs give the levels and states of an envelope ticked alone, to
+// the bit: followers struck, released or bent alike take a leader's pows under their own shapes
+// (another start level, another sustain), and those a sample apart, with another step or another
+// curve, or whose leader changed stage mid-stretch, find no match and work theirs out.
+TEST (Envelope, StretchesTakenFromOtherEnvelopesMatchOnesWorkedOut)
+{
+    struct Follower
+    {
+        const char* name;
+        float startLevel; // the follower's level when struck, the leader's being 0
+        float sustain;    // the follower's sustain
+        float attack;     // the follower's attack time, the leader's 0.004
+        float curve;      // the follower's curve, the leader's 0.6
+        int lag;          // samples the follower is struck after the leader
+        int releaseLag;   // samples the follower is released after the leader
+    };
+    const Follower followers[] = {
+        { "struck and released alike", 0.0f, 0.4f, 0.004f, 0.6f, 0, 0 },
+        { "from another level", 0.3f, 0.4f, 0.004f, 0.6f, 0, 0 },
+        { "to another sustain", 0.0f, 0.7f, 0.004f, 0.6f, 0, 0 },
+        { "a sample later", 0.0f, 0.4f, 0.004f, 0.6f, 1, 0 },
+        { "released a sample later", 0.0f, 0.4f, 0.004f, 0.6f, 0, 1 },
+        { "another attack", 0.0f, 0.4f, 0.0041f, 0.6f, 0, 0 },
+        { "another curve", 0.0f, 0.4f, 0.004f, 0.5f, 0, 0 },
+    };
+    const float dt = 1.0f / 48000.0f;
+    for (const auto& f : followers)
+    {
+        SCOPED_TRACE (f.name);
+        Params lead, follow;
+        lead.a = 0.004f, lead.h = 0.0005f, lead.d = 0.006f, lead.s = 0.4f, lead.r = 0.005f, lead.curve = 0.6f;
+        follow = lead;
+        follow.a = f.attack, follow.s = f.sustain, follow.curve = f.curve;
+        const auto leadCurve = EnvelopeCurve::fromCurve (lead.curve);
+        const auto followCurve = EnvelopeCurve::fromCurve (follow.curve);
+
+        Envelope leader, follower, alone;
+        follower.level = alone.level = f.startLevel;
+        leader.start();
+        float block[32], expected[32], scratch[32];
+        // The leader runs a stretch ahead in each round, as a voice rendered before another does.
+        for (int sample = 0, round = 0; sample < 2400; ++round)
+        {
+            const int n = 1 + (round * 11) % 32;
+            if (sample <= f.lag && f.lag < sample + n && follower.isIdle())
+            {
+                // Whatever stretch the leader ran before is on offer: strike both at a block start.
+                follower.start();
+                alone.start();
+            }
+            const bool leaderReleases = sample >= 1200 && leader.stage != Envelope::release;
+            if (leaderReleases)
+                leader.startRelease();
+            if (sample >= 1200 + f.releaseLag && follower.stage != Envelope::release && !follower.isIdle())
+            {
+                follower.startRelease();
+                alone.startRelease();
+            }
+            leader.tickBlock (lead.data(), dt, leadCurve, scratch, n);
+            const CurvedRun* offered[] = { &leader.run };
+            if (!follower.isIdle())
+            {
+                follower.tickBlock (follow.data(), dt, followCurve, block, n, offered, 1);
+                alone.tickBlock (follow.data(), dt, followCurve, expected, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (std::bit_cast<uint32_t> (block[i]), std::bit_cast<uint32_t> (expected[i]))
+                        << "sample " << sample + i << ": " << block[i] << " against " << expected[i];
+                ASSERT_EQ (follower.stage, alone.stage) << "sample " << sample;
+                ASSERT_EQ (std::bit_cast<uint32_t> (follower.time), std::bit_cast<uint32_t> (alone.time));
+                ASSERT_EQ (std::bit_cast<uint32_t> (follower.level), std::bit_cast<uint32_t> (alone.level));
+            }
+            sample += n;
+        }
+        EXPECT_TRUE (alone.isIdle());
     }
 }

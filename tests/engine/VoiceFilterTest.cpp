@@ -187,6 +187,22 @@ TEST (Comb, NaNInputDoesNotCirculate)
     }
 }
 
+// A delay a hair above a whole number puts the read just before the wrap, where adding the line's
+// length rounds to the length itself: that is the line's first value, not whatever lies past it.
+TEST (Comb, AReadRoundedUpToTheWrapReadsTheFirstValue)
+{
+    for (const int at : { 3, 200, 1500 })
+    {
+        auto comb = std::make_unique<ag::Comb>();
+        comb->line[0] = 0.5f;
+        comb->line[1] = -0.25f;
+        comb->writeIndex = at;
+        const float delay = std::nextafter ((float) at, 4096.0f);
+        // The flange passes (x + y) / 2, so the read shows as it is.
+        EXPECT_EQ (ag::Comb::process (*comb, 0.0f, delay, 0.5f, 2), 0.25f) << "write index " << at;
+    }
+}
+
 TEST (VoiceFilter, DjSweepCentreAndEnds)
 {
     ag::VoiceFilter filter;
