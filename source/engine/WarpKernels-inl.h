@@ -199,7 +199,17 @@ HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, 
                 });
             break;
         case warpBendUp:
-        case warpBendDown: each ([=] (VD p, int) { return powUnitOf (p, c1); }); break;
+        case warpBendDown:
+#if HWY_TARGET == HWY_SCALAR
+            // One lane here, where the reference's pair form runs two on the baseline's registers.
+            for (int s = 0; s + 1 < n; s += 2)
+                oscmath::powUnit2 (ph + s, c1, ph + s);
+            if (n % 2 != 0)
+                ph[n - 1] = oscmath::powUnit (ph[n - 1], c1);
+#else
+            each ([=] (VD p, int) { return powUnitOf (p, c1); });
+#endif
+            break;
         case warpPwm:
             each ([=] (VD p, int) { return hn::IfThenElseZero (hn::Lt (p, c (c1)), hn::Div (p, c (c1))); });
             break;
