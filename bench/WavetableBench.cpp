@@ -106,7 +106,8 @@ void BM_LookupHit (benchmark::State& state)
 BENCHMARK (BM_LookupHit);
 
 // One sub-block of unison copies on a morphing pair of frames. Arguments: copies (1 .. 8) and
-// warps (0 none, 1 bend then phase distortion, 2 folding). Counters: copy-samples per second.
+// warps (0 none, 1 bend then phase distortion, 2 folding, 3 bend alone, 4 phase distortion alone). Counters:
+// copy-samples per second.
 template <bool lanes>
 void unisonCopies (benchmark::State& state)
 {
@@ -131,6 +132,10 @@ void unisonCopies (benchmark::State& state)
     }
     else if (state.range (1) == 2)
         w1.prepare (ag::warpWavefold, 0.5f);
+    else if (state.range (1) == 3)
+        w1.prepare (ag::warpBendUp, 0.6f);
+    else if (state.range (1) == 4)
+        w1.prepare (ag::warpPhaseDist, 0.4f);
     float silence[ag::maxVoiceBlock]{};
     const ag::WarpSources in{ { silence, silence, silence }, silence };
     float left[ag::maxVoiceBlock], right[ag::maxVoiceBlock];
@@ -146,7 +151,7 @@ void unisonCopies (benchmark::State& state)
     state.counters["copy_samples"] =
         benchmark::Counter ((double) state.iterations() * count * ag::maxVoiceBlock, benchmark::Counter::kIsRate);
 }
-BENCHMARK_TEMPLATE (unisonCopies, true)->ArgsProduct ({ { 1, 3, 5, 8 }, { 0, 1, 2 } });
-BENCHMARK_TEMPLATE (unisonCopies, false)->ArgsProduct ({ { 1, 3, 5, 8 }, { 0, 1, 2 } });
+BENCHMARK_TEMPLATE (unisonCopies, true)->ArgsProduct ({ { 1, 3, 5, 8 }, { 0, 1, 2, 3, 4 } });
+BENCHMARK_TEMPLATE (unisonCopies, false)->ArgsProduct ({ { 1, 3, 5, 8 }, { 0, 1, 2, 3, 4 } });
 
 } // namespace

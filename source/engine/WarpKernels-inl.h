@@ -50,7 +50,8 @@ HWY_INLINE VD fracOf (VD x)
     return hn::IfThenElseZero (valid, wrapped);
 }
 
-// oscmath::sinTurns, promoted back to double.
+// oscmath::sinTurns, promoted back to double. Each entry and the next sit side by side in the
+// table, so one 64-bit read per lane fetches both: half the gathers of reading them apart.
 HWY_INLINE VD sinTurnsOf (VD turns)
 {
     const WarpD d;
@@ -59,8 +60,19 @@ HWY_INLINE VD sinTurnsOf (VD turns)
     const VD x = hn::Mul (fracOf (turns), hn::Set (d, (double) oscmath::sineTableSize));
     const auto i = hn::DemoteTo (di, x); // x is 0 .. 4096
     const VF u = hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i)));
+#if HWY_TARGET == HWY_SCALAR
     const VF a = hn::GatherIndex (f, oscmath::sineTable, i);
     const VF b = hn::GatherIndex (f, oscmath::sineTable + 1, i);
+#else
+    const hn::RebindToSigned<WarpD> dl;
+    const hn::Rebind<uint32_t, WarpD> du32;
+    // i is at most 4096 and the table holds 4098 entries, so the pair is always inside it.
+    const auto byteOffsets = hn::ShiftLeft<2> (hn::PromoteTo (dl, i));
+    const auto pairs =
+        hn::BitCast (WarpU(), hn::GatherOffset (d, reinterpret_cast<const double*> (oscmath::sineTable), byteOffsets));
+    const VF a = hn::BitCast (f, hn::TruncateTo (du32, pairs));
+    const VF b = hn::BitCast (f, hn::TruncateTo (du32, hn::ShiftRight<32> (pairs)));
+#endif
     return hn::PromoteTo (d, hn::Add (a, hn::Mul (hn::Sub (b, a), u)));
 }
 
@@ -94,15 +106,16 @@ HWY_INLINE VD powUnitOf (VD p, double e)
                                        hn::Mul (s4, hn::Add (c (1.0 / 9.0), hn::Mul (s2, c (1.0 / 11.0)))))));
     const VD lnM = hn::Mul (hn::Mul (c (2.0), s), series);
     VD y = hn::Mul (c (e), hn::Add (exponent, hn::Mul (lnM, c (1.4426950408889634))));
-    y = hn::IfThenElse (hn::Gt (y, c (-1000.0)), y, c (-1000.0));
-    y = hn::IfThenElse (hn::Lt (y, c (1000.0)), y, c (1000.0));
+    // The processor's maximum gives its second operand for a NaN, as the comparison does.
+    y = hn::Min (hn::Max (y, c (-1000.0)), c (1000.0));
 
     const VD rounded = hn::Add (y, magic);
     VD k = hn::Sub (rounded, magic);
     auto kBits = hn::BitCast (du, rounded);
     const auto above = hn::Gt (k, y);
     k = hn::IfThenElse (above, hn::Sub (k, one), k);
-    kBits = hn::IfThenElse (hn::RebindMask (du, above), hn::Sub (kBits, hn::Set (du, 1ull)), kBits);
+    // The all-ones mask is -1 as an integer: adding it steps the integer down with k.
+    kBits = hn::Add (kBits, hn::VecFromMask (du, hn::RebindMask (du, above)));
     const VD r = hn::Mul (hn::Sub (hn::Sub (y, k), c (0.5)), c (0.6931471805599453));
     const VD r2 = hn::Mul (r, r);
     const VD r4 = hn::Mul (r2, r2);
@@ -156,37 +169,53 @@ HWY_INLINE hn::Vec<F> clampedOf (F f, hn::Vec<F> x, float lo, float hi)
     return hn::IfThenElse (hn::Lt (x, l), l, hn::IfThenElse (hn::Lt (h, x), h, x));
 }
 
+// op on each vector of x[0 .. n), n a whole number of lanes, op taking the vector and its
+// offset. Always inlined: a loop of its own would read op's constants through its captures
+// again on every step.
+template <class D, class Op>
+HWY_INLINE void eachVector (D d, hn::TFromD<D>* HWY_RESTRICT x, int n, const Op& op)
+{
+    const int N = (int) hn::Lanes (d);
+    for (int s = 0; s < n; s += N)
+        hn::Store (op (hn::Load (d, x + s), s), d, x + s);
+}
+
 // A phase warp over ph[0 .. n), n a whole number of lanes; source (for FM) holds n values.
 HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, int n, const WarpSources& in)
 {
     const WarpD d;
     const WarpF f;
-    const int N = (int) hn::Lanes (d);
-    const auto each = [&] (auto&& op)
-    {
-        for (int s = 0; s < n; s += N)
-            hn::Store (op (hn::Load (d, ph + s), s), d, ph + s);
-    };
+    const auto each = [&] (auto op) HWY_ATTR { eachVector (d, ph, n, op); };
     const auto c = [d] (double v) { return hn::Set (d, v); };
     const double c1 = w.c1;
     switch (w.type)
     {
         case warpSync:
             each (
-                [&] (VD p, int)
+                [=] (VD p, int)
                 {
                     const VD x = hn::Mul (c (c1), p);
                     return hn::Sub (x, truncatedThroughInteger (x));
                 });
             break;
         case warpBendUp:
-        case warpBendDown: each ([&] (VD p, int) { return powUnitOf (p, c1); }); break;
+        case warpBendDown:
+#if HWY_TARGET == HWY_SCALAR
+            // One lane here, where the reference's pair form runs two on the baseline's registers.
+            for (int s = 0; s + 1 < n; s += 2)
+                oscmath::powUnit2 (ph + s, c1, ph + s);
+            if (n % 2 != 0)
+                ph[n - 1] = oscmath::powUnit (ph[n - 1], c1);
+#else
+            each ([=] (VD p, int) { return powUnitOf (p, c1); });
+#endif
+            break;
         case warpPwm:
-            each ([&] (VD p, int) { return hn::IfThenElseZero (hn::Lt (p, c (c1)), hn::Div (p, c (c1))); });
+            each ([=] (VD p, int) { return hn::IfThenElseZero (hn::Lt (p, c (c1)), hn::Div (p, c (c1))); });
             break;
         case warpAsym:
             each (
-                [&] (VD p, int)
+                [=] (VD p, int)
                 {
                     const VD low = hn::Div (hn::Mul (c (0.5), p), c (c1));
                     const VD high = hn::Add (c (0.5), hn::Div (hn::Mul (c (0.5), hn::Sub (p, c (c1))), c (1.0 - c1)));
@@ -195,7 +224,7 @@ HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, 
             break;
         case warpMirror:
             each (
-                [&] (VD p, int)
+                [=] (VD p, int)
                 {
                     const VD t = hn::IfThenElse (hn::Lt (p, c (0.5)), hn::Mul (c (2.0), p),
                                                  hn::Sub (c (2.0), hn::Mul (c (2.0), p)));
@@ -203,11 +232,11 @@ HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, 
                 });
             break;
         case warpPhaseDist:
-            each ([&] (VD p, int) { return fracOf (hn::Add (p, hn::Mul (c (c1), sinTurnsOf (p)))); });
+            each ([=] (VD p, int) { return fracOf (hn::Add (p, hn::Mul (c (c1), sinTurnsOf (p)))); });
             break;
         case warpQuantize:
             each (
-                [&] (VD p, int)
+                [=] (VD p, int)
                 {
                     return hn::IfThenElseZero (hn::Gt (p, hn::Zero (d)),
                                                hn::Div (truncatedThroughInteger (hn::Mul (c (c1), p)), c (c1)));
@@ -220,7 +249,7 @@ HWY_INLINE void phaseWarpLanes (const PreparedWarp& w, double* HWY_RESTRICT ph, 
         {
             const float* x = w.sourceIn (in);
             each (
-                [&] (VD p, int s)
+                [=] (VD p, int s)
                 {
                     const VD shift = hn::Add (hn::Mul (c (c1), hn::PromoteTo (d, hn::LoadU (f, x + s))), c (4.0));
                     return fracOf (hn::Add (p, shift));
@@ -236,12 +265,7 @@ template <class F>
 HWY_INLINE void amplitudeWarpLanes (F f, const PreparedWarp& w, float* HWY_RESTRICT v, int n, const WarpSources& in)
 {
     using VF = hn::Vec<F>;
-    const int N = (int) hn::Lanes (f);
-    const auto each = [&] (auto&& op)
-    {
-        for (int s = 0; s < n; s += N)
-            hn::Store (op (hn::Load (f, v + s), s), f, v + s);
-    };
+    const auto each = [&] (auto op) HWY_ATTR { eachVector (f, v, n, op); };
     const auto c = [f] (float x) { return hn::Set (f, x); };
     const float c1 = (float) w.c1, c2 = w.c2, amount = w.amount;
     switch (w.type)
@@ -252,7 +276,7 @@ HWY_INLINE void amplitudeWarpLanes (F f, const PreparedWarp& w, float* HWY_RESTR
         {
             const float* x = w.sourceIn (in);
             each (
-                [&] (VF y, int s)
+                [=] (VF y, int s)
                 {
                     const VF gain = hn::Add (
                         c (1.0f), hn::Mul (hn::Sub (hn::Mul (c (1.5f), hn::LoadU (f, x + s)), c (1.0f)), c (amount)));
@@ -262,7 +286,7 @@ HWY_INLINE void amplitudeWarpLanes (F f, const PreparedWarp& w, float* HWY_RESTR
         }
         case warpTubeDrive:
             each (
-                [&] (VF y, int)
+                [=] (VF y, int)
                 {
                     const VF x = clampedOf (f, hn::Mul (c (c1), y), -4.5f, 4.5f);
                     const VF x2 = hn::Mul (x, x);
@@ -271,13 +295,13 @@ HWY_INLINE void amplitudeWarpLanes (F f, const PreparedWarp& w, float* HWY_RESTR
                     return hn::Mul (clipped, c (c2));
                 });
             break;
-        case warpWavefold: each ([&] (VF y, int) { return sinTurnsFastOf (f, hn::Mul (c (c1), y)); }); break;
+        case warpWavefold: each ([=] (VF y, int) { return sinTurnsFastOf (f, hn::Mul (c (c1), y)); }); break;
         case warpBitcrush:
-            each ([&] (VF y, int) { return hn::Mul (roundedOf (f, hn::Mul (c (c1), y)), c (c2)); });
+            each ([=] (VF y, int) { return hn::Mul (roundedOf (f, hn::Mul (c (c1), y)), c (c2)); });
             break;
         case warpRectify:
             each (
-                [&] (VF y, int) {
+                [=] (VF y, int) {
                     return hn::Add (
                         y, hn::Mul (hn::Sub (hn::Sub (hn::Mul (c (2.0f), hn::Abs (y)), c (0.64f)), y), c (amount)));
                 });

@@ -62,10 +62,10 @@ TEST (WarpLanes, EveryPhaseWarpGivesTheScalarBits)
 {
     std::mt19937 random (11);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
-    const double edges[] = { 0.0,         4.9e-324, 1.0e-300, 2.0e-300,
-                             0.25,        0.5,      0.75,     std::nextafter (1.0, 0.0),
-                             1.0,         0.05,     0.01,     0.5 - 0.49 * 0.37,
-                             1.0 / 256.0, 1.5,      2.0e-17 };
+    const double edges[] = { 0.0, 4.9e-324, 1.0e-300, 2.0e-300, 0.25, 0.5, 0.75, std::nextafter (1.0, 0.0), 1.0, 0.05,
+                             0.01, 0.5 - 0.49 * 0.37, 1.0 / 256.0, 1.5, 2.0e-17,
+                             // frac rounds this up to 1.0: the sine's last pair of entries.
+                             -1.0e-17, -0.0, std::numeric_limits<double>::infinity(), std::nan ("") };
     onEveryTarget (
         [&]
         {
