@@ -222,7 +222,70 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
 
     if (inside)
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (fromPairs && lanes == 4 && hn::MaxLanes (hn::Repartition<float, D>()) == 8)
+        {
+            // Two samples of the four grains at once, each channel in a vector of its own: sample
+            // i in the lower half and i + 1 in the upper, which is the [sample][lane] order the
+            // rows are taken from, so one store per channel holds both samples. The window and the
+            // read position still step sample by sample.
+            const hn::Repartition<float, D> dw;
+            const hn::Repartition<double, decltype (dw)> dq;
+            const auto pl2 = hn::Combine (dw, pl, pl), pr2 = hn::Combine (dw, pr, pr);
+            for (; i + 2 <= n; i += 2)
+            {
+                const auto r0 = pos, r1 = hn::Add (pos, st);
+                pos = hn::Add (r1, st);
+                const auto k0 = hn::DemoteTo (di, r0), k1 = hn::DemoteTo (di, r1);
+                const auto w20 = hn::DemoteTo (df, hn::Mul (ws, ws));
+                auto s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto w21 = hn::DemoteTo (df, hn::Mul (ws, ws));
+                s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto u0 = hn::DemoteTo (df, hn::Sub (r0, hn::PromoteTo (d, k0)));
+                const auto u1 = hn::DemoteTo (df, hn::Sub (r1, hn::PromoteTo (d, k1)));
+
+                HWY_ALIGN int32_t frame[2 * lanes];
+                hn::Store (k0, di, frame);
+                hn::Store (k1, di, frame + lanes);
+#if defined(__GNUC__)
+                if ((i & (prefetchEvery - 1)) == 0)
+                    for (size_t j = 0; j < lanes; ++j)
+                        __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
+#endif
+                // Grain j's frame pair at sample i, then at i + 1: left and right of frame k, then
+                // of frame k + 1.
+                const hn::Simd<float, 4, 0> d4;
+                const auto grain = [&] (size_t j) HWY_ATTR
+                {
+                    return hn::Combine (dw, hn::LoadU (d4, pairs + 2 * (size_t) (uint32_t) frame[lanes + j]),
+                                        hn::LoadU (d4, pairs + 2 * (size_t) (uint32_t) frame[j]));
+                };
+                const auto g0 = grain (0), g1 = grain (1), g2 = grain (2), g3 = grain (3);
+                // Per half: the left and right of grains 0 and 1 (and of 2 and 3), frame k in the
+                // lower pair of each, then the halves' pairs gathered into one channel each.
+                const auto lo01 = hn::BitCast (dq, hn::InterleaveLower (dw, g0, g1));
+                const auto hi01 = hn::BitCast (dq, hn::InterleaveUpper (dw, g0, g1));
+                const auto lo23 = hn::BitCast (dq, hn::InterleaveLower (dw, g2, g3));
+                const auto hi23 = hn::BitCast (dq, hn::InterleaveUpper (dw, g2, g3));
+                const auto x0L = hn::BitCast (dw, hn::InterleaveLower (dq, lo01, lo23));
+                const auto x0R = hn::BitCast (dw, hn::InterleaveUpper (dq, lo01, lo23));
+                const auto x1L = hn::BitCast (dw, hn::InterleaveLower (dq, hi01, hi23));
+                const auto x1R = hn::BitCast (dw, hn::InterleaveUpper (dq, hi01, hi23));
+
+                const auto u = hn::Combine (dw, u1, u0), w2 = hn::Combine (dw, w21, w20);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (x0L, hn::Mul (hn::Sub (x1L, x0L), u)), w2), pl2), dw,
+                           tmpL + i * lanes);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (x0R, hn::Mul (hn::Sub (x1R, x0R), u)), w2), pr2), dw,
+                           tmpR + i * lanes);
+            }
+        }
+#endif
+        for (; i < n; ++i)
         {
             readAt (i, pos, hn::DemoteTo (di, pos), true);
             pos = hn::Add (pos, st);
@@ -260,22 +323,23 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
 } // namespace
 
 void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL,
-                      float* HWY_RESTRICT rowsR, int n)
+                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR,
+                      int n)
 {
     // Groups of four while more than two grains are left, then a group of two: the last one or
     // two grains of a sparse cloud do not pay for four lanes.
     constexpr int wide = (int) hn::MaxLanes (GrainLanes()), narrow = (int) hn::MaxLanes (PairLanes());
-    const auto render = [&] (auto fromPairs) HWY_ATTR {
+    const auto render = [&] (auto fromPairs) HWY_ATTR
+    {
         int first = 0;
         for (; numGrains - first > narrow; first += wide)
-            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first), a, b,
-                                          pairs, frames, rowsL + first * grainRowLength,
-                                          rowsR + first * grainRowLength, n);
+            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first),
+                                                      a, b, pairs, frames, rowsL + first * grainRowLength,
+                                                      rowsR + first * grainRowLength, n);
         for (; first < numGrains; first += narrow)
-            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first), a, b,
-                                          pairs, frames, rowsL + first * grainRowLength,
-                                          rowsR + first * grainRowLength, n);
+            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first),
+                                                      a, b, pairs, frames, rowsL + first * grainRowLength,
+                                                      rowsR + first * grainRowLength, n);
     };
     if (pairs != nullptr && HWY_TARGET != HWY_SCALAR)
         render (std::true_type());
@@ -371,8 +435,8 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
                       int n, const float* pairs) noexcept
 {
     if (numGrains > 0)
-        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames,
-                                                rowsL, rowsR, n);
+        HWY_DYNAMIC_DISPATCH (RenderGrainRows)
+        (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames, rowsL, rowsR, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
@@ -380,8 +444,8 @@ void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* o
     HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
 }
 
-void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
-                       float* left, float* right, int n) noexcept
+void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in, float* left,
+                       float* right, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FinishGrainBlock) (gain, w1, w2, in, left, right, n);
 }
