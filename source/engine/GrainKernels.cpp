@@ -284,6 +284,60 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
                            tmpR + i * lanes);
             }
         }
+        if constexpr (fromPairs && lanes == 2 && hn::MaxLanes (hn::ScalableTag<double>()) >= 4)
+        {
+            // Two grains, two samples per step: the read positions and windows of sample i's
+            // grains and of sample i + 1's side by side in one vector of four, and both channels of
+            // both samples in one of eight floats, [left, right] of sample i, then of i + 1.
+            const hn::Twice<D> dq;
+            const hn::Rebind<float, decltype (dq)> fq;
+            const hn::Rebind<int32_t, decltype (dq)> iq;
+            const hn::Repartition<float, decltype (dq)> f8;
+            const hn::Repartition<double, decltype (f8)> q8;
+            const hn::Half<decltype (f8)> f4;
+            HWY_ALIGN static constexpr int32_t spread[8] = { 0, 1, 0, 1, 2, 3, 2, 3 };
+            const auto twice = hn::SetTableIndices (f8, spread);
+            HWY_ALIGN float pans[8] = { panL[0], panL[1], panR[0], panR[1], panL[0], panL[1], panR[0], panR[1] };
+            const auto pan = hn::Load (f8, pans);
+            for (; i + 2 <= n; i += 2)
+            {
+                const auto r1 = hn::Add (pos, st);
+                const auto r = hn::Combine (dq, r1, pos);
+                pos = hn::Add (r1, st);
+                const auto k = hn::DemoteTo (iq, r);
+                const auto square0 = hn::Mul (ws, ws);
+                auto s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto square1 = hn::Mul (ws, ws);
+                s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto w2 = hn::DemoteTo (fq, hn::Combine (dq, square1, square0));
+                const auto u = hn::DemoteTo (fq, hn::Sub (r, hn::PromoteTo (dq, k)));
+
+                HWY_ALIGN int32_t frame[4];
+                hn::Store (k, iq, frame);
+#if defined(__GNUC__)
+                if ((i & (prefetchEvery - 1)) == 0)
+                    for (size_t j = 0; j < lanes; ++j)
+                        __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
+#endif
+                const auto grain = [&] (size_t j) HWY_ATTR
+                {
+                    return hn::Combine (f8, hn::LoadU (f4, pairs + 2 * (size_t) (uint32_t) frame[2 + j]),
+                                        hn::LoadU (f4, pairs + 2 * (size_t) (uint32_t) frame[j]));
+                };
+                const auto g0 = grain (0), g1 = grain (1);
+                const auto x0 = hn::InterleaveLower (f8, g0, g1), x1 = hn::InterleaveUpper (f8, g0, g1);
+                const auto uu = hn::TableLookupLanes (hn::ZeroExtendVector (f8, u), twice);
+                const auto ww = hn::TableLookupLanes (hn::ZeroExtendVector (f8, w2), twice);
+                const auto out =
+                    hn::BitCast (q8, hn::Mul (hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), uu)), ww), pan));
+                hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatEven (q8, out, out))), f4, tmpL + i * lanes);
+                hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatOdd (q8, out, out))), f4, tmpR + i * lanes);
+            }
+        }
 #endif
         for (; i < n; ++i)
         {
@@ -436,7 +490,7 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
 {
     if (numGrains > 0)
         HWY_DYNAMIC_DISPATCH (RenderGrainRows)
-        (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames, rowsL, rowsR, n);
+    (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames, rowsL, rowsR, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
