@@ -45,6 +45,24 @@ using PairLanes = hn::CappedTag<double, 2>;
 // Eight samples read at most a line or two further on, at the speeds grains play.
 constexpr int prefetchEvery = 8;
 
+// The frames of read positions known to lie at least a frame inside the sound (and below 2^31):
+// there the plain truncating conversion gives what DemoteTo's clamped one gives, for one
+// instruction less.
+template <class DI, class V>
+HWY_INLINE hn::Vec<DI> framesInside (DI di, V r)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    if constexpr (sizeof (r.raw) == 32)
+    {
+        hn::Vec<DI> k;
+        k.raw = _mm256_cvttpd_epi32 (r.raw);
+        return k;
+    }
+    else
+#endif
+        return hn::DemoteTo (di, r);
+}
+
 // tmp holds n samples of `lanes` grains, [sample][lane]; row g of rows gets lane g's samples.
 template <size_t lanes>
 HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT rows, int n)
@@ -114,6 +132,29 @@ HWY_INLINE void loadInterleavedFrames (DW dw, const float* HWY_RESTRICT base, co
     }
 }
 #endif
+
+// Runs two (i, ask) for i, i + 2, ... while two samples are left, asking for the lines ahead
+// (ask true) every prefetchEvery samples, eight samples to a round so that only the first step of
+// a round asks; i is left at the first sample not taken.
+template <class Two>
+HWY_INLINE void stepInPairs (const Two& two, int& i, int n)
+{
+    static_assert (prefetchEvery == 8);
+    for (; i + 8 <= n; i += 8)
+    {
+        two (i, std::true_type());
+        two (i + 2, std::false_type());
+        two (i + 4, std::false_type());
+        two (i + 6, std::false_type());
+    }
+    for (; i + 2 <= n; i += 2)
+    {
+        if ((i & (prefetchEvery - 1)) == 0)
+            two (i, std::true_type());
+        else
+            two (i, std::false_type());
+    }
+}
 
 // Up to MaxLanes (d) grains, one to a lane, every one of which sounds for all n samples, read from
 // the channels a and b or, fromPairs, from the same frames side by side in pairs.
@@ -233,11 +274,11 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
             const hn::Repartition<float, D> dw;
             const hn::Repartition<double, decltype (dw)> dq;
             const auto pl2 = hn::Combine (dw, pl, pl), pr2 = hn::Combine (dw, pr, pr);
-            for (; i + 2 <= n; i += 2)
+            const auto two = [&] (int i, auto ask) HWY_ATTR
             {
                 const auto r0 = pos, r1 = hn::Add (pos, st);
                 pos = hn::Add (r1, st);
-                const auto k0 = hn::DemoteTo (di, r0), k1 = hn::DemoteTo (di, r1);
+                const auto k0 = framesInside (di, r0), k1 = framesInside (di, r1);
                 const auto w20 = hn::DemoteTo (df, hn::Mul (ws, ws));
                 auto s = ws;
                 ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
@@ -253,7 +294,7 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
                 hn::Store (k0, di, frame);
                 hn::Store (k1, di, frame + lanes);
 #if defined(__GNUC__)
-                if ((i & (prefetchEvery - 1)) == 0)
+                if constexpr (decltype (ask)::value)
                     for (size_t j = 0; j < lanes; ++j)
                         __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
 #endif
@@ -282,7 +323,8 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
                            tmpL + i * lanes);
                 hn::Store (hn::Mul (hn::Mul (hn::Add (x0R, hn::Mul (hn::Sub (x1R, x0R), u)), w2), pr2), dw,
                            tmpR + i * lanes);
-            }
+            };
+            stepInPairs (two, i, n);
         }
         if constexpr (fromPairs && lanes == 2 && hn::MaxLanes (hn::ScalableTag<double>()) >= 4)
         {
@@ -299,12 +341,12 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
             const auto twice = hn::SetTableIndices (f8, spread);
             HWY_ALIGN float pans[8] = { panL[0], panL[1], panR[0], panR[1], panL[0], panL[1], panR[0], panR[1] };
             const auto pan = hn::Load (f8, pans);
-            for (; i + 2 <= n; i += 2)
+            const auto two = [&] (int i, auto ask) HWY_ATTR
             {
                 const auto r1 = hn::Add (pos, st);
                 const auto r = hn::Combine (dq, r1, pos);
                 pos = hn::Add (r1, st);
-                const auto k = hn::DemoteTo (iq, r);
+                const auto k = framesInside (iq, r);
                 const auto square0 = hn::Mul (ws, ws);
                 auto s = ws;
                 ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
@@ -319,7 +361,7 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
                 HWY_ALIGN int32_t frame[4];
                 hn::Store (k, iq, frame);
 #if defined(__GNUC__)
-                if ((i & (prefetchEvery - 1)) == 0)
+                if constexpr (decltype (ask)::value)
                     for (size_t j = 0; j < lanes; ++j)
                         __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
 #endif
@@ -336,7 +378,8 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
                     hn::BitCast (q8, hn::Mul (hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), uu)), ww), pan));
                 hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatEven (q8, out, out))), f4, tmpL + i * lanes);
                 hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatOdd (q8, out, out))), f4, tmpR + i * lanes);
-            }
+            };
+            stepInPairs (two, i, n);
         }
 #endif
         for (; i < n; ++i)
