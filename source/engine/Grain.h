@@ -256,10 +256,7 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             }
         }
     }
-    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n, pairs);
-
-    sumGrainRows (rowsL, order, numRows, left, n);
-    sumGrainRows (rowsR, order, numRows, right, n);
+    renderGrainCloud (throughout, numThroughout, order, numRows, rowsL, rowsR, osc, left, right, n, pairs);
 }
 
 } // namespace ag

@@ -483,6 +483,46 @@ void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numR
     }
 }
 
+void RenderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* HWY_RESTRICT rowsL,
+                       float* HWY_RESTRICT rowsR, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                       const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT left, float* HWY_RESTRICT right,
+                       int n)
+{
+    RenderGrainRows (grains, numGrains, a, b, pairs, frames, rowsL, rowsR, n);
+
+    const hn::ScalableTag<float> d;
+    constexpr int step = (int) hn::MaxLanes (d);
+    if constexpr (step > 1)
+    {
+        if (n == grainRowLength)
+        {
+            // Both channels of a whole sub-block in registers while the rows go by, each row's
+            // place read once for both.
+            constexpr int chunks = grainRowLength / step;
+            hn::Vec<decltype (d)> sumL[chunks], sumR[chunks];
+            for (int c = 0; c < chunks; ++c)
+                sumL[c] = sumR[c] = hn::Zero (d);
+            for (int r = 0; r < numRows; ++r)
+            {
+                const int at = rowIndex[r] * grainRowLength;
+                for (int c = 0; c < chunks; ++c)
+                {
+                    sumL[c] = hn::Add (sumL[c], hn::LoadU (d, rowsL + at + c * step));
+                    sumR[c] = hn::Add (sumR[c], hn::LoadU (d, rowsR + at + c * step));
+                }
+            }
+            for (int c = 0; c < chunks; ++c)
+            {
+                hn::StoreU (sumL[c], d, left + c * step);
+                hn::StoreU (sumR[c], d, right + c * step);
+            }
+            return;
+        }
+    }
+    SumGrainRows (rowsL, rowIndex, numRows, left, n);
+    SumGrainRows (rowsR, rowIndex, numRows, right, n);
+}
+
 void FinishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
                        float* HWY_RESTRICT left, float* HWY_RESTRICT right, int n)
 {
@@ -526,6 +566,7 @@ namespace ag
 {
 HWY_EXPORT (RenderGrainRows);
 HWY_EXPORT (SumGrainRows);
+HWY_EXPORT (RenderGrainCloud);
 HWY_EXPORT (FinishGrainBlock);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
@@ -534,6 +575,14 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
     if (numGrains > 0)
         HWY_DYNAMIC_DISPATCH (RenderGrainRows)
     (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames, rowsL, rowsR, n);
+}
+
+void renderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* rowsL,
+                       float* rowsR, const OscillatorState& osc, float* left, float* right, int n,
+                       const float* pairs) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (RenderGrainCloud)
+    (grains, numGrains, rowIndex, numRows, rowsL, rowsR, osc.channelL, osc.channelR, pairs, osc.frames, left, right, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
