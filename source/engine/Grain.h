@@ -256,7 +256,8 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
             }
         }
     }
-    renderGrainCloud (throughout, numThroughout, order, numRows, rowsL, rowsR, osc, left, right, n, pairs);
+    renderGrainCloud (throughout, numThroughout, order == inOrder ? nullptr : order, numRows, rowsL, rowsR, osc, left,
+                      right, n, pairs);
 }
 
 } // namespace ag

@@ -88,6 +88,42 @@ HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, flo
             rows[g * grainRowLength + i] = tmp[i * (int) lanes + g];
 }
 
+// tmp as in transposeIntoRows, each lane's samples added onto sum in lane order instead: for a
+// cloud whose rows are all grains abreast, in place order, the groups taken one after the other
+// add every sample's grains in the order the rows would be added.
+template <size_t lanes>
+HWY_INLINE void addLanesInOrder (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT sum, int n)
+{
+    int i = 0;
+    if constexpr (lanes == 4 || lanes == 2)
+    {
+        const hn::ScalableTag<float> d;
+        const int step = (int) hn::Lanes (d);
+        for (; i + step <= n; i += step)
+        {
+            hn::Vec<decltype (d)> v[4];
+            if constexpr (lanes == 4)
+                hn::LoadInterleaved4 (d, tmp + i * 4, v[0], v[1], v[2], v[3]);
+            else
+                hn::LoadInterleaved2 (d, tmp + i * 2, v[0], v[1]);
+            auto total = hn::Add (hn::LoadU (d, sum + i), v[0]);
+            if (count > 1)
+                total = hn::Add (total, v[1]);
+            if constexpr (lanes == 4)
+            {
+                if (count > 2)
+                    total = hn::Add (total, v[2]);
+                if (count > 3)
+                    total = hn::Add (total, v[3]);
+            }
+            hn::StoreU (total, d, sum + i);
+        }
+    }
+    for (; i < n; ++i)
+        for (int g = 0; g < count; ++g)
+            sum[i] += tmp[i * (int) lanes + g];
+}
+
 #if HWY_TARGET != HWY_SCALAR
 // The two neighbouring frames each lane reads, k[j] and k[j] + 1, side by side: one plain 64-bit
 // load per lane, where gathers would take two slow ones. The frames are never negative, so the
@@ -161,7 +197,7 @@ HWY_INLINE void stepInPairs (const Two& two, int& i, int n)
 template <bool fromPairs, class D>
 HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* HWY_RESTRICT a,
                              const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
-                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n, bool intoSums)
 {
     constexpr size_t lanes = hn::MaxLanes (d);
     const hn::Rebind<float, D> df;
@@ -414,34 +450,52 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
             g.active = false;
     }
 
-    transposeIntoRows<lanes> (tmpL, count, rowsL, n);
-    transposeIntoRows<lanes> (tmpR, count, rowsR, n);
+    if (intoSums)
+    {
+        addLanesInOrder<lanes> (tmpL, count, rowsL, n);
+        addLanesInOrder<lanes> (tmpR, count, rowsR, n);
+    }
+    else
+    {
+        transposeIntoRows<lanes> (tmpL, count, rowsL, n);
+        transposeIntoRows<lanes> (tmpR, count, rowsR, n);
+    }
 }
 } // namespace
 
-void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR,
-                      int n)
+// The grains in groups, each group's samples written to its grains' rows or, intoSums, added
+// onto rowsL and rowsR (n samples each) as running sums.
+HWY_INLINE void renderGroups (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a,
+                              const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
+                              float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n, bool intoSums)
 {
     // Groups of four while more than two grains are left, then a group of two: the last one or
     // two grains of a sparse cloud do not pay for four lanes.
     constexpr int wide = (int) hn::MaxLanes (GrainLanes()), narrow = (int) hn::MaxLanes (PairLanes());
     const auto render = [&] (auto fromPairs) HWY_ATTR
     {
+        const int rowStep = intoSums ? 0 : grainRowLength;
         int first = 0;
         for (; numGrains - first > narrow; first += wide)
             renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first),
-                                                      a, b, pairs, frames, rowsL + first * grainRowLength,
-                                                      rowsR + first * grainRowLength, n);
+                                                      a, b, pairs, frames, rowsL + first * rowStep,
+                                                      rowsR + first * rowStep, n, intoSums);
         for (; first < numGrains; first += narrow)
             renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first),
-                                                      a, b, pairs, frames, rowsL + first * grainRowLength,
-                                                      rowsR + first * grainRowLength, n);
+                                                      a, b, pairs, frames, rowsL + first * rowStep,
+                                                      rowsR + first * rowStep, n, intoSums);
     };
     if (pairs != nullptr && HWY_TARGET != HWY_SCALAR)
         render (std::true_type());
     else
         render (std::false_type());
+}
+
+void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR,
+                      int n)
+{
+    renderGroups (grains, numGrains, a, b, pairs, frames, rowsL, rowsR, n, false);
 }
 
 void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
@@ -488,6 +542,14 @@ void RenderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex,
                        const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT left, float* HWY_RESTRICT right,
                        int n)
 {
+    if (rowIndex == nullptr)
+    {
+        // Every row a grain abreast, in place order: each group adds onto the sums straight away.
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        renderGroups (grains, numGrains, a, b, pairs, frames, left, right, n, true);
+        return;
+    }
     RenderGrainRows (grains, numGrains, a, b, pairs, frames, rowsL, rowsR, n);
 
     const hn::ScalableTag<float> d;

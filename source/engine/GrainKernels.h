@@ -29,7 +29,9 @@ void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* o
 
 // renderGrainRows into rows 0 to numGrains - 1 of rowsL and rowsR, then sumGrainRows of the rows
 // rowIndex names into left and right: the rows of the grains sounding throughout and those
-// already in the rows past them (the other places), added in rowIndex's order.
+// already in the rows past them (the other places), added in rowIndex's order. A null rowIndex
+// says the rows are the grains', in order (numRows is numGrains): the grains' samples then go
+// onto the sums without passing through the rows, with the same sums.
 void renderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* rowsL,
                        float* rowsR, const OscillatorState& osc, float* left, float* right, int n,
                        const float* pairs = nullptr) noexcept;

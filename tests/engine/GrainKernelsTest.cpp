@@ -502,3 +502,70 @@ TEST (GrainKernels, RowsMatchTheScalarGrainWellInsideTheSound)
                     }
         });
 }
+
+// A cloud whose rows are all grains abreast, in place order, summed without passing through the
+// rows: the same bits as the rows added onto zero one after another (a -0 sample comes out +0),
+// for every count of grains, whole and part-used groups of lanes, and every stretch length, with
+// grains inside the sound and at its edges; the grains move on as renderGrainRows moves them.
+TEST (GrainKernels, CloudSumsWithoutRowsMatchTheRowsAddedInOrder)
+{
+    onEveryLaneWidth (
+        []
+        {
+            std::mt19937 rng (17);
+            const Sound sound (48000, rng);
+            const auto osc = cloudOver (sound);
+            for (int numGrains = 0; numGrains <= 11; ++numGrains)
+                for (const int n : { 1, 3, 8, 9, 16, 17, 31, 32 })
+                    for (const bool inside : { false, true })
+                        for (const bool fromPairs : { false, true })
+                        {
+                            SCOPED_TRACE (testing::Message()
+                                          << numGrains << " grains, " << n << " samples"
+                                          << (inside ? ", inside" : ", anywhere") << (fromPairs ? ", from pairs" : ""));
+                            std::vector<Grain> viaRows =
+                                inside ? grainsWellInside (rng, numGrains) : std::vector<Grain>();
+                            for (int g = 0; !inside && g < numGrains; ++g)
+                                viaRows.push_back (randomGrain (rng, 48000, n));
+                            auto direct = viaRows;
+                            std::vector<Grain*> rowGrains, directGrains;
+                            for (int g = 0; g < numGrains; ++g)
+                            {
+                                rowGrains.push_back (&viaRows[(size_t) g]);
+                                directGrains.push_back (&direct[(size_t) g]);
+                            }
+                            const float* pairs = fromPairs ? sound.pairs.data() : nullptr;
+                            std::vector<float> rowsL (24 * grainRowLength), rowsR = rowsL;
+                            renderGrainRows (rowGrains.data(), numGrains, osc, rowsL.data(), rowsR.data(), n, pairs);
+                            float expectL[grainRowLength], expectR[grainRowLength];
+                            for (int i = 0; i < n; ++i)
+                            {
+                                expectL[i] = expectR[i] = 0.0f;
+                                for (int g = 0; g < numGrains; ++g)
+                                {
+                                    expectL[i] += rowsL[(size_t) (g * grainRowLength + i)];
+                                    expectR[i] += rowsR[(size_t) (g * grainRowLength + i)];
+                                }
+                            }
+
+                            float left[grainRowLength], right[grainRowLength];
+                            std::fill_n (left, grainRowLength, 777.0f);
+                            std::fill_n (right, grainRowLength, 777.0f);
+                            std::vector<float> unused (24 * grainRowLength, 12345.0f);
+                            renderGrainCloud (directGrains.data(), numGrains, nullptr, numGrains, unused.data(),
+                                              unused.data(), osc, left, right, n, pairs);
+                            for (int i = 0; i < n; ++i)
+                            {
+                                ASSERT_EQ (bitsOf (expectL[i]), bitsOf (left[i])) << "left " << i;
+                                ASSERT_EQ (bitsOf (expectR[i]), bitsOf (right[i])) << "right " << i;
+                            }
+                            if (n < grainRowLength)
+                            {
+                                EXPECT_EQ (left[n], 777.0f);
+                                EXPECT_EQ (right[n], 777.0f);
+                            }
+                            for (int g = 0; g < numGrains; ++g)
+                                expectSameGrain (viaRows[(size_t) g], direct[(size_t) g]);
+                        }
+        });
+}
