@@ -1,9 +1,9 @@
 // Cost of the grain loop per grain and sample ("ns_per_grain_sample"): a cloud of N grains that all
 // sound throughout, rendered in sub-blocks of 32 samples over a ten-second stereo sound, either
-// one grain at a time (0, renderGrainSpan, the scalar form) or side by side (1, the rows of
-// renderGrainRows added in place order; 2, the same reading both channels side by side, as a
-// slot's frame pairs lay them out). Arguments: path, grains. No grain starts or ends here, so
-// the figure is the per-sample loop alone.
+// one grain at a time (0, renderGrainSpan, the scalar form) or side by side (1, renderGrainCloud:
+// the rows of the grains abreast added in place order; 2, the same reading both channels side by
+// side, as a slot's frame pairs lay them out). Arguments: path, grains. No grain starts or ends
+// here, so the figure is the per-sample loop alone.
 
 #include "engine/Grain.h"
 
@@ -77,9 +77,8 @@ void grainLoop (benchmark::State& state)
     {
         if (sideBySide)
         {
-            ag::renderGrainRows (pointers, grains, cloud.osc, rowsL, rowsR, subBlock, pairs);
-            ag::sumGrainRows (rowsL, rowIndex, grains, left, subBlock);
-            ag::sumGrainRows (rowsR, rowIndex, grains, right, subBlock);
+            ag::renderGrainCloud (pointers, grains, rowIndex, grains, rowsL, rowsR, cloud.osc, left, right, subBlock,
+                                  pairs);
         }
         else
         {

@@ -148,17 +148,24 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     int numStarts = 0;
     const int n = std::min (numSamples, maxSamples);
 
-    // The places as bits: those that sound in the block, and those whose grain sounds throughout.
+    // The places as bits: those that sound in the block, and those whose grain sounds throughout,
+    // which go to the wide form in place order. A grain started below never sounds throughout: its
+    // place was free before the block's end.
     static_assert (places <= 32);
     uint32_t sounding = 0, whole = 0;
+    Grain* throughout[places];
+    int numThroughout = 0;
     for (int i = 0; i < places; ++i)
     {
-        const auto& g = osc.grains[i];
+        auto& g = osc.grains[i];
         if (g.active)
         {
             sounding |= 1u << i;
             if (g.length - g.age >= n)
+            {
                 whole |= 1u << i;
+                throughout[numThroughout++] = &g;
+            }
         }
     }
 
@@ -206,45 +213,51 @@ inline void renderGrainBlock (OscillatorState& osc, uint32_t& random, const Grai
     }
 
     // Rows: first those of the grains that sound throughout, in place order, then one for each
-    // other place that sounds at all. rowIndex lists them in place order.
+    // other place that sounds at all. The order the rows are added in is the places': when every
+    // place that sounds does so throughout (most blocks of a dense cloud), the rows as they stand.
+    static constexpr int inOrder[places] = { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                             12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23 };
+    static_assert (places == 24);
     alignas (64) float rowsL[places * grainRowLength];
     alignas (64) float rowsR[places * grainRowLength];
-    Grain* throughout[places];
-    int numThroughout = 0;
     int rowIndex[places];
-    int numRows = 0, nextPart = std::popcount (whole);
-    for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
+    const int* order = inOrder;
+    int numRows = numThroughout;
+    if (sounding != whole)
     {
-        const int i = std::countr_zero (remaining);
-        if ((whole >> i) & 1u)
+        order = rowIndex;
+        numRows = 0;
+        int nextWhole = 0, nextPart = numThroughout;
+        for (uint32_t remaining = sounding; remaining != 0; remaining &= remaining - 1)
         {
-            throughout[numThroughout] = &osc.grains[i];
-            rowIndex[numRows++] = numThroughout++;
-            continue;
-        }
-
-        const int row = nextPart++;
-        rowIndex[numRows++] = row;
-        float* rowL = rowsL + row * grainRowLength;
-        float* rowR = rowsR + row * grainRowLength;
-        std::fill_n (rowL, n, 0.0f);
-        std::fill_n (rowR, n, 0.0f);
-        auto& g = osc.grains[i];
-        if (g.active)
-            renderGrainSpan (g, osc, rowL, rowR, std::min (n, g.length - g.age));
-        for (int j = 0; j < numStarts; ++j)
-        {
-            if (starts[j].place != i)
+            const int i = std::countr_zero (remaining);
+            if ((whole >> i) & 1u)
+            {
+                rowIndex[numRows++] = nextWhole++;
                 continue;
-            g = starts[j].grain;
-            const int at = starts[j].at;
-            renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
+            }
+
+            const int row = nextPart++;
+            rowIndex[numRows++] = row;
+            float* rowL = rowsL + row * grainRowLength;
+            float* rowR = rowsR + row * grainRowLength;
+            std::fill_n (rowL, n, 0.0f);
+            std::fill_n (rowR, n, 0.0f);
+            auto& g = osc.grains[i];
+            if (g.active)
+                renderGrainSpan (g, osc, rowL, rowR, std::min (n, g.length - g.age));
+            for (int j = 0; j < numStarts; ++j)
+            {
+                if (starts[j].place != i)
+                    continue;
+                g = starts[j].grain;
+                const int at = starts[j].at;
+                renderGrainSpan (g, osc, rowL + at, rowR + at, std::min (n - at, g.length));
+            }
         }
     }
-    renderGrainRows (throughout, numThroughout, osc, rowsL, rowsR, n, pairs);
-
-    sumGrainRows (rowsL, rowIndex, numRows, left, n);
-    sumGrainRows (rowsR, rowIndex, numRows, right, n);
+    renderGrainCloud (throughout, numThroughout, order == inOrder ? nullptr : order, numRows, rowsL, rowsR, osc, left,
+                      right, n, pairs);
 }
 
 } // namespace ag

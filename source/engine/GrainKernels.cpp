@@ -45,6 +45,24 @@ using PairLanes = hn::CappedTag<double, 2>;
 // Eight samples read at most a line or two further on, at the speeds grains play.
 constexpr int prefetchEvery = 8;
 
+// The frames of read positions known to lie at least a frame inside the sound (and below 2^31):
+// there the plain truncating conversion gives what DemoteTo's clamped one gives, for one
+// instruction less.
+template <class DI, class V>
+HWY_INLINE hn::Vec<DI> framesInside (DI di, V r)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    if constexpr (sizeof (r.raw) == 32)
+    {
+        hn::Vec<DI> k;
+        k.raw = _mm256_cvttpd_epi32 (r.raw);
+        return k;
+    }
+    else
+#endif
+        return hn::DemoteTo (di, r);
+}
+
 // tmp holds n samples of `lanes` grains, [sample][lane]; row g of rows gets lane g's samples.
 template <size_t lanes>
 HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT rows, int n)
@@ -68,6 +86,42 @@ HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, flo
     for (; i < n; ++i)
         for (int g = 0; g < count; ++g)
             rows[g * grainRowLength + i] = tmp[i * (int) lanes + g];
+}
+
+// tmp as in transposeIntoRows, each lane's samples added onto sum in lane order instead: for a
+// cloud whose rows are all grains abreast, in place order, the groups taken one after the other
+// add every sample's grains in the order the rows would be added.
+template <size_t lanes>
+HWY_INLINE void addLanesInOrder (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT sum, int n)
+{
+    int i = 0;
+    if constexpr (lanes == 4 || lanes == 2)
+    {
+        const hn::ScalableTag<float> d;
+        const int step = (int) hn::Lanes (d);
+        for (; i + step <= n; i += step)
+        {
+            hn::Vec<decltype (d)> v[4];
+            if constexpr (lanes == 4)
+                hn::LoadInterleaved4 (d, tmp + i * 4, v[0], v[1], v[2], v[3]);
+            else
+                hn::LoadInterleaved2 (d, tmp + i * 2, v[0], v[1]);
+            auto total = hn::Add (hn::LoadU (d, sum + i), v[0]);
+            if (count > 1)
+                total = hn::Add (total, v[1]);
+            if constexpr (lanes == 4)
+            {
+                if (count > 2)
+                    total = hn::Add (total, v[2]);
+                if (count > 3)
+                    total = hn::Add (total, v[3]);
+            }
+            hn::StoreU (total, d, sum + i);
+        }
+    }
+    for (; i < n; ++i)
+        for (int g = 0; g < count; ++g)
+            sum[i] += tmp[i * (int) lanes + g];
 }
 
 #if HWY_TARGET != HWY_SCALAR
@@ -115,12 +169,35 @@ HWY_INLINE void loadInterleavedFrames (DW dw, const float* HWY_RESTRICT base, co
 }
 #endif
 
+// Runs two (i, ask) for i, i + 2, ... while two samples are left, asking for the lines ahead
+// (ask true) every prefetchEvery samples, eight samples to a round so that only the first step of
+// a round asks; i is left at the first sample not taken.
+template <class Two>
+HWY_INLINE void stepInPairs (const Two& two, int& i, int n)
+{
+    static_assert (prefetchEvery == 8);
+    for (; i + 8 <= n; i += 8)
+    {
+        two (i, std::true_type());
+        two (i + 2, std::false_type());
+        two (i + 4, std::false_type());
+        two (i + 6, std::false_type());
+    }
+    for (; i + 2 <= n; i += 2)
+    {
+        if ((i & (prefetchEvery - 1)) == 0)
+            two (i, std::true_type());
+        else
+            two (i, std::false_type());
+    }
+}
+
 // Up to MaxLanes (d) grains, one to a lane, every one of which sounds for all n samples, read from
 // the channels a and b or, fromPairs, from the same frames side by side in pairs.
 template <bool fromPairs, class D>
 HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* HWY_RESTRICT a,
                              const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
-                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n)
+                             float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n, bool intoSums)
 {
     constexpr size_t lanes = hn::MaxLanes (d);
     const hn::Rebind<float, D> df;
@@ -222,7 +299,126 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
 
     if (inside)
     {
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if HWY_TARGET != HWY_SCALAR
+        if constexpr (fromPairs && lanes == 4 && hn::MaxLanes (hn::Repartition<float, D>()) == 8)
+        {
+            // Two samples of the four grains at once, each channel in a vector of its own: sample
+            // i in the lower half and i + 1 in the upper, which is the [sample][lane] order the
+            // rows are taken from, so one store per channel holds both samples. The window and the
+            // read position still step sample by sample.
+            const hn::Repartition<float, D> dw;
+            const hn::Repartition<double, decltype (dw)> dq;
+            const auto pl2 = hn::Combine (dw, pl, pl), pr2 = hn::Combine (dw, pr, pr);
+            const auto two = [&] (int i, auto ask) HWY_ATTR
+            {
+                const auto r0 = pos, r1 = hn::Add (pos, st);
+                pos = hn::Add (r1, st);
+                const auto k0 = framesInside (di, r0), k1 = framesInside (di, r1);
+                const auto w20 = hn::DemoteTo (df, hn::Mul (ws, ws));
+                auto s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto w21 = hn::DemoteTo (df, hn::Mul (ws, ws));
+                s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto u0 = hn::DemoteTo (df, hn::Sub (r0, hn::PromoteTo (d, k0)));
+                const auto u1 = hn::DemoteTo (df, hn::Sub (r1, hn::PromoteTo (d, k1)));
+
+                HWY_ALIGN int32_t frame[2 * lanes];
+                hn::Store (k0, di, frame);
+                hn::Store (k1, di, frame + lanes);
+#if defined(__GNUC__)
+                if constexpr (decltype (ask)::value)
+                    for (size_t j = 0; j < lanes; ++j)
+                        __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
+#endif
+                // Grain j's frame pair at sample i, then at i + 1: left and right of frame k, then
+                // of frame k + 1.
+                const hn::Simd<float, 4, 0> d4;
+                const auto grain = [&] (size_t j) HWY_ATTR
+                {
+                    return hn::Combine (dw, hn::LoadU (d4, pairs + 2 * (size_t) (uint32_t) frame[lanes + j]),
+                                        hn::LoadU (d4, pairs + 2 * (size_t) (uint32_t) frame[j]));
+                };
+                const auto g0 = grain (0), g1 = grain (1), g2 = grain (2), g3 = grain (3);
+                // Per half: the left and right of grains 0 and 1 (and of 2 and 3), frame k in the
+                // lower pair of each, then the halves' pairs gathered into one channel each.
+                const auto lo01 = hn::BitCast (dq, hn::InterleaveLower (dw, g0, g1));
+                const auto hi01 = hn::BitCast (dq, hn::InterleaveUpper (dw, g0, g1));
+                const auto lo23 = hn::BitCast (dq, hn::InterleaveLower (dw, g2, g3));
+                const auto hi23 = hn::BitCast (dq, hn::InterleaveUpper (dw, g2, g3));
+                const auto x0L = hn::BitCast (dw, hn::InterleaveLower (dq, lo01, lo23));
+                const auto x0R = hn::BitCast (dw, hn::InterleaveUpper (dq, lo01, lo23));
+                const auto x1L = hn::BitCast (dw, hn::InterleaveLower (dq, hi01, hi23));
+                const auto x1R = hn::BitCast (dw, hn::InterleaveUpper (dq, hi01, hi23));
+
+                const auto u = hn::Combine (dw, u1, u0), w2 = hn::Combine (dw, w21, w20);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (x0L, hn::Mul (hn::Sub (x1L, x0L), u)), w2), pl2), dw,
+                           tmpL + i * lanes);
+                hn::Store (hn::Mul (hn::Mul (hn::Add (x0R, hn::Mul (hn::Sub (x1R, x0R), u)), w2), pr2), dw,
+                           tmpR + i * lanes);
+            };
+            stepInPairs (two, i, n);
+        }
+        if constexpr (fromPairs && lanes == 2 && hn::MaxLanes (hn::ScalableTag<double>()) >= 4)
+        {
+            // Two grains, two samples per step: the read positions and windows of sample i's
+            // grains and of sample i + 1's side by side in one vector of four, and both channels of
+            // both samples in one of eight floats, [left, right] of sample i, then of i + 1.
+            const hn::Twice<D> dq;
+            const hn::Rebind<float, decltype (dq)> fq;
+            const hn::Rebind<int32_t, decltype (dq)> iq;
+            const hn::Repartition<float, decltype (dq)> f8;
+            const hn::Repartition<double, decltype (f8)> q8;
+            const hn::Half<decltype (f8)> f4;
+            HWY_ALIGN static constexpr int32_t spread[8] = { 0, 1, 0, 1, 2, 3, 2, 3 };
+            const auto twice = hn::SetTableIndices (f8, spread);
+            HWY_ALIGN float pans[8] = { panL[0], panL[1], panR[0], panR[1], panL[0], panL[1], panR[0], panR[1] };
+            const auto pan = hn::Load (f8, pans);
+            const auto two = [&] (int i, auto ask) HWY_ATTR
+            {
+                const auto r1 = hn::Add (pos, st);
+                const auto r = hn::Combine (dq, r1, pos);
+                pos = hn::Add (r1, st);
+                const auto k = framesInside (iq, r);
+                const auto square0 = hn::Mul (ws, ws);
+                auto s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto square1 = hn::Mul (ws, ws);
+                s = ws;
+                ws = hn::Add (hn::Mul (s, sc), hn::Mul (wc, ss));
+                wc = hn::Sub (hn::Mul (wc, sc), hn::Mul (s, ss));
+                const auto w2 = hn::DemoteTo (fq, hn::Combine (dq, square1, square0));
+                const auto u = hn::DemoteTo (fq, hn::Sub (r, hn::PromoteTo (dq, k)));
+
+                HWY_ALIGN int32_t frame[4];
+                hn::Store (k, iq, frame);
+#if defined(__GNUC__)
+                if constexpr (decltype (ask)::value)
+                    for (size_t j = 0; j < lanes; ++j)
+                        __builtin_prefetch (pairs + 2 * (size_t) ((uint32_t) frame[j] + 48));
+#endif
+                const auto grain = [&] (size_t j) HWY_ATTR
+                {
+                    return hn::Combine (f8, hn::LoadU (f4, pairs + 2 * (size_t) (uint32_t) frame[2 + j]),
+                                        hn::LoadU (f4, pairs + 2 * (size_t) (uint32_t) frame[j]));
+                };
+                const auto g0 = grain (0), g1 = grain (1);
+                const auto x0 = hn::InterleaveLower (f8, g0, g1), x1 = hn::InterleaveUpper (f8, g0, g1);
+                const auto uu = hn::TableLookupLanes (hn::ZeroExtendVector (f8, u), twice);
+                const auto ww = hn::TableLookupLanes (hn::ZeroExtendVector (f8, w2), twice);
+                const auto out =
+                    hn::BitCast (q8, hn::Mul (hn::Mul (hn::Add (x0, hn::Mul (hn::Sub (x1, x0), uu)), ww), pan));
+                hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatEven (q8, out, out))), f4, tmpL + i * lanes);
+                hn::Store (hn::BitCast (f4, hn::LowerHalf (hn::ConcatOdd (q8, out, out))), f4, tmpR + i * lanes);
+            };
+            stepInPairs (two, i, n);
+        }
+#endif
+        for (; i < n; ++i)
         {
             readAt (i, pos, hn::DemoteTo (di, pos), true);
             pos = hn::Add (pos, st);
@@ -254,33 +450,52 @@ HWY_INLINE void renderGroup (D d, Grain* const* grains, int count, const float* 
             g.active = false;
     }
 
-    transposeIntoRows<lanes> (tmpL, count, rowsL, n);
-    transposeIntoRows<lanes> (tmpR, count, rowsR, n);
+    if (intoSums)
+    {
+        addLanesInOrder<lanes> (tmpL, count, rowsL, n);
+        addLanesInOrder<lanes> (tmpR, count, rowsR, n);
+    }
+    else
+    {
+        transposeIntoRows<lanes> (tmpL, count, rowsL, n);
+        transposeIntoRows<lanes> (tmpR, count, rowsR, n);
+    }
 }
 } // namespace
 
-void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
-                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL,
-                      float* HWY_RESTRICT rowsR, int n)
+// The grains in groups, each group's samples written to its grains' rows or, intoSums, added
+// onto rowsL and rowsR (n samples each) as running sums.
+HWY_INLINE void renderGroups (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a,
+                              const float* HWY_RESTRICT b, const float* HWY_RESTRICT pairs, int frames,
+                              float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR, int n, bool intoSums)
 {
     // Groups of four while more than two grains are left, then a group of two: the last one or
     // two grains of a sparse cloud do not pay for four lanes.
     constexpr int wide = (int) hn::MaxLanes (GrainLanes()), narrow = (int) hn::MaxLanes (PairLanes());
-    const auto render = [&] (auto fromPairs) HWY_ATTR {
+    const auto render = [&] (auto fromPairs) HWY_ATTR
+    {
+        const int rowStep = intoSums ? 0 : grainRowLength;
         int first = 0;
         for (; numGrains - first > narrow; first += wide)
-            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first), a, b,
-                                          pairs, frames, rowsL + first * grainRowLength,
-                                          rowsR + first * grainRowLength, n);
+            renderGroup<decltype (fromPairs)::value> (GrainLanes(), grains + first, std::min (wide, numGrains - first),
+                                                      a, b, pairs, frames, rowsL + first * rowStep,
+                                                      rowsR + first * rowStep, n, intoSums);
         for (; first < numGrains; first += narrow)
-            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first), a, b,
-                                          pairs, frames, rowsL + first * grainRowLength,
-                                          rowsR + first * grainRowLength, n);
+            renderGroup<decltype (fromPairs)::value> (PairLanes(), grains + first, std::min (narrow, numGrains - first),
+                                                      a, b, pairs, frames, rowsL + first * rowStep,
+                                                      rowsR + first * rowStep, n, intoSums);
     };
     if (pairs != nullptr && HWY_TARGET != HWY_SCALAR)
         render (std::true_type());
     else
         render (std::false_type());
+}
+
+void RenderGrainRows (Grain* const* grains, int numGrains, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                      const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT rowsL, float* HWY_RESTRICT rowsR,
+                      int n)
+{
+    renderGroups (grains, numGrains, a, b, pairs, frames, rowsL, rowsR, n, false);
 }
 
 void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numRows, float* HWY_RESTRICT out, int n)
@@ -320,6 +535,54 @@ void SumGrainRows (const float* HWY_RESTRICT rows, const int* rowIndex, int numR
             sum += rows[rowIndex[r] * grainRowLength + i];
         out[i] = sum;
     }
+}
+
+void RenderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* HWY_RESTRICT rowsL,
+                       float* HWY_RESTRICT rowsR, const float* HWY_RESTRICT a, const float* HWY_RESTRICT b,
+                       const float* HWY_RESTRICT pairs, int frames, float* HWY_RESTRICT left, float* HWY_RESTRICT right,
+                       int n)
+{
+    if (rowIndex == nullptr)
+    {
+        // Every row a grain abreast, in place order: each group adds onto the sums straight away.
+        std::fill_n (left, n, 0.0f);
+        std::fill_n (right, n, 0.0f);
+        renderGroups (grains, numGrains, a, b, pairs, frames, left, right, n, true);
+        return;
+    }
+    RenderGrainRows (grains, numGrains, a, b, pairs, frames, rowsL, rowsR, n);
+
+    const hn::ScalableTag<float> d;
+    constexpr int step = (int) hn::MaxLanes (d);
+    if constexpr (step > 1)
+    {
+        if (n == grainRowLength)
+        {
+            // Both channels of a whole sub-block in registers while the rows go by, each row's
+            // place read once for both.
+            constexpr int chunks = grainRowLength / step;
+            hn::Vec<decltype (d)> sumL[chunks], sumR[chunks];
+            for (int c = 0; c < chunks; ++c)
+                sumL[c] = sumR[c] = hn::Zero (d);
+            for (int r = 0; r < numRows; ++r)
+            {
+                const int at = rowIndex[r] * grainRowLength;
+                for (int c = 0; c < chunks; ++c)
+                {
+                    sumL[c] = hn::Add (sumL[c], hn::LoadU (d, rowsL + at + c * step));
+                    sumR[c] = hn::Add (sumR[c], hn::LoadU (d, rowsR + at + c * step));
+                }
+            }
+            for (int c = 0; c < chunks; ++c)
+            {
+                hn::StoreU (sumL[c], d, left + c * step);
+                hn::StoreU (sumR[c], d, right + c * step);
+            }
+            return;
+        }
+    }
+    SumGrainRows (rowsL, rowIndex, numRows, left, n);
+    SumGrainRows (rowsR, rowIndex, numRows, right, n);
 }
 
 void FinishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
@@ -365,14 +628,23 @@ namespace ag
 {
 HWY_EXPORT (RenderGrainRows);
 HWY_EXPORT (SumGrainRows);
+HWY_EXPORT (RenderGrainCloud);
 HWY_EXPORT (FinishGrainBlock);
 
 void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState& osc, float* rowsL, float* rowsR,
                       int n, const float* pairs) noexcept
 {
     if (numGrains > 0)
-        HWY_DYNAMIC_DISPATCH (RenderGrainRows) (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames,
-                                                rowsL, rowsR, n);
+        HWY_DYNAMIC_DISPATCH (RenderGrainRows)
+    (grains, numGrains, osc.channelL, osc.channelR, pairs, osc.frames, rowsL, rowsR, n);
+}
+
+void renderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* rowsL,
+                       float* rowsR, const OscillatorState& osc, float* left, float* right, int n,
+                       const float* pairs) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (RenderGrainCloud)
+    (grains, numGrains, rowIndex, numRows, rowsL, rowsR, osc.channelL, osc.channelR, pairs, osc.frames, left, right, n);
 }
 
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept
@@ -380,8 +652,8 @@ void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* o
     HWY_DYNAMIC_DISPATCH (SumGrainRows) (rows, rowIndex, numRows, out, n);
 }
 
-void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
-                       float* left, float* right, int n) noexcept
+void finishGrainBlock (float gain, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in, float* left,
+                       float* right, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FinishGrainBlock) (gain, w1, w2, in, left, right, n);
 }

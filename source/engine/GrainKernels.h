@@ -27,6 +27,15 @@ void renderGrainRows (Grain* const* grains, int numGrains, const OscillatorState
 // order rowIndex gives, as the scalar form adds each grain onto a zeroed sample.
 void sumGrainRows (const float* rows, const int* rowIndex, int numRows, float* out, int n) noexcept;
 
+// renderGrainRows into rows 0 to numGrains - 1 of rowsL and rowsR, then sumGrainRows of the rows
+// rowIndex names into left and right: the rows of the grains sounding throughout and those
+// already in the rows past them (the other places), added in rowIndex's order. A null rowIndex
+// says the rows are the grains', in order (numRows is numGrains): the grains' samples then go
+// onto the sums without passing through the rows, with the same sums.
+void renderGrainCloud (Grain* const* grains, int numGrains, const int* rowIndex, int numRows, float* rowsL,
+                       float* rowsR, const OscillatorState& osc, float* left, float* right, int n,
+                       const float* pairs = nullptr) noexcept;
+
 // The cloud's sum made the oscillator's output, n samples (at most grainRowLength): each sample
 // times gain, then through w1 and w2 (only amplitude warps act), and both channels of a sample
 // zeroed when either is not finite, the same steps as sample by sample. A ring warp's source in

@@ -417,3 +417,155 @@ TEST (GrainKernels, FinishMatchesTheStepsSampleBySample)
         }
     });
 }
+
+namespace
+{
+// A cloud whose reads all lie well inside the sound, so that every group takes the loop without
+// the clamp and the wrap: read positions on whole frames, a hair below them (a fraction just under
+// one, where the frame index turns over) and between, at speeds that keep them on whole frames,
+// creep across them or skip frames, both ways.
+std::vector<Grain> grainsWellInside (std::mt19937& rng, int count)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    const double speeds[] = { 0.0, 1.0, std::nextafter (1.0, 0.0), 0.5, 1.0e-9, 2.0, 3.75 };
+    std::vector<Grain> grains;
+    for (int g = 0; g < count; ++g)
+    {
+        const double frame = 1000.0 + std::floor (unit (rng) * 40000.0);
+        const double starts[] = { frame, std::nextafter (frame, 0.0), std::nextafter (frame, 1.0e9), frame + 0.5 };
+        Grain grain;
+        grain.active = true;
+        grain.length = 100000;
+        grain.age = (int) (unit (rng) * 1000.0);
+        const double angle = unit (rng) * 3.14159;
+        grain.windowSin = std::sin (angle);
+        grain.windowCos = std::cos (angle);
+        grain.stepSin = std::sin (3.14159 / grain.length);
+        grain.stepCos = std::cos (3.14159 / grain.length);
+        grain.position = starts[(size_t) g % 4];
+        grain.direction = g % 3 == 1 ? -1 : 1;
+        grain.increment = speeds[(size_t) (g + g / 4) % 7];
+        grain.panL = (float) unit (rng);
+        grain.panR = (float) unit (rng);
+        grains.push_back (grain);
+    }
+    return grains;
+}
+} // namespace
+
+// Every count of grains (whole groups of lanes and groups partly used) and every stretch length,
+// odd ones included, read from either layout of the sound: the rows and the state left are the
+// scalar form's, sample by sample, also where a read sits on or just below a whole frame.
+TEST (GrainKernels, RowsMatchTheScalarGrainWellInsideTheSound)
+{
+    onEveryLaneWidth (
+        []
+        {
+            std::mt19937 rng (13);
+            const Sound sound (48000, rng);
+            const auto osc = cloudOver (sound);
+            for (int numGrains = 1; numGrains <= 11; ++numGrains)
+                for (const int n : { 1, 2, 3, 6, 8, 9, 10, 15, 16, 17, 30, 31, 32 })
+                    for (const bool fromPairs : { false, true })
+                    {
+                        SCOPED_TRACE (testing::Message() << numGrains << " grains, " << n << " samples"
+                                                         << (fromPairs ? ", from pairs" : ""));
+                        std::vector<Grain> scalar = grainsWellInside (rng, numGrains), wide = scalar;
+                        std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
+                        std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
+                        std::vector<Grain*> pointers;
+                        for (int g = 0; g < numGrains; ++g)
+                        {
+                            renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
+                                             expectR.data() + g * grainRowLength, n);
+                            pointers.push_back (&wide[(size_t) g]);
+                        }
+                        renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n,
+                                         fromPairs ? sound.pairs.data() : nullptr);
+                        for (int g = 0; g < numGrains; ++g)
+                        {
+                            for (int i = 0; i < n; ++i)
+                            {
+                                const auto at = (size_t) (g * grainRowLength + i);
+                                ASSERT_EQ (bitsOf (expectL[at]), bitsOf (rowsL[at])) << "grain " << g << ", left " << i;
+                                ASSERT_EQ (bitsOf (expectR[at]), bitsOf (rowsR[at]))
+                                    << "grain " << g << ", right " << i;
+                            }
+                            // Nothing past the stretch is written.
+                            if (n < grainRowLength)
+                            {
+                                EXPECT_EQ (rowsL[(size_t) (g * grainRowLength + n)], 12345.0f);
+                                EXPECT_EQ (rowsR[(size_t) (g * grainRowLength + n)], 12345.0f);
+                            }
+                            expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
+                        }
+                    }
+        });
+}
+
+// A cloud whose rows are all grains abreast, in place order, summed without passing through the
+// rows: the same bits as the rows added onto zero one after another (a -0 sample comes out +0),
+// for every count of grains, whole and part-used groups of lanes, and every stretch length, with
+// grains inside the sound and at its edges; the grains move on as renderGrainRows moves them.
+TEST (GrainKernels, CloudSumsWithoutRowsMatchTheRowsAddedInOrder)
+{
+    onEveryLaneWidth (
+        []
+        {
+            std::mt19937 rng (17);
+            const Sound sound (48000, rng);
+            const auto osc = cloudOver (sound);
+            for (int numGrains = 0; numGrains <= 11; ++numGrains)
+                for (const int n : { 1, 3, 8, 9, 16, 17, 31, 32 })
+                    for (const bool inside : { false, true })
+                        for (const bool fromPairs : { false, true })
+                        {
+                            SCOPED_TRACE (testing::Message()
+                                          << numGrains << " grains, " << n << " samples"
+                                          << (inside ? ", inside" : ", anywhere") << (fromPairs ? ", from pairs" : ""));
+                            std::vector<Grain> viaRows =
+                                inside ? grainsWellInside (rng, numGrains) : std::vector<Grain>();
+                            for (int g = 0; !inside && g < numGrains; ++g)
+                                viaRows.push_back (randomGrain (rng, 48000, n));
+                            auto direct = viaRows;
+                            std::vector<Grain*> rowGrains, directGrains;
+                            for (int g = 0; g < numGrains; ++g)
+                            {
+                                rowGrains.push_back (&viaRows[(size_t) g]);
+                                directGrains.push_back (&direct[(size_t) g]);
+                            }
+                            const float* pairs = fromPairs ? sound.pairs.data() : nullptr;
+                            std::vector<float> rowsL (24 * grainRowLength), rowsR = rowsL;
+                            renderGrainRows (rowGrains.data(), numGrains, osc, rowsL.data(), rowsR.data(), n, pairs);
+                            float expectL[grainRowLength], expectR[grainRowLength];
+                            for (int i = 0; i < n; ++i)
+                            {
+                                expectL[i] = expectR[i] = 0.0f;
+                                for (int g = 0; g < numGrains; ++g)
+                                {
+                                    expectL[i] += rowsL[(size_t) (g * grainRowLength + i)];
+                                    expectR[i] += rowsR[(size_t) (g * grainRowLength + i)];
+                                }
+                            }
+
+                            float left[grainRowLength], right[grainRowLength];
+                            std::fill_n (left, grainRowLength, 777.0f);
+                            std::fill_n (right, grainRowLength, 777.0f);
+                            std::vector<float> unused (24 * grainRowLength, 12345.0f);
+                            renderGrainCloud (directGrains.data(), numGrains, nullptr, numGrains, unused.data(),
+                                              unused.data(), osc, left, right, n, pairs);
+                            for (int i = 0; i < n; ++i)
+                            {
+                                ASSERT_EQ (bitsOf (expectL[i]), bitsOf (left[i])) << "left " << i;
+                                ASSERT_EQ (bitsOf (expectR[i]), bitsOf (right[i])) << "right " << i;
+                            }
+                            if (n < grainRowLength)
+                            {
+                                EXPECT_EQ (left[n], 777.0f);
+                                EXPECT_EQ (right[n], 777.0f);
+                            }
+                            for (int g = 0; g < numGrains; ++g)
+                                expectSameGrain (viaRows[(size_t) g], direct[(size_t) g]);
+                        }
+        });
+}
