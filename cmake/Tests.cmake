@@ -17,9 +17,10 @@ target_include_directories(duskmoor_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(duskmoor_tests PRIVATE DUSKMOOR_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
 target_link_libraries(duskmoor_tests PRIVATE Duskmoor duskmoor_warnings GTest::gtest GTest::gmock X11)
 # A display has one keyboard focus, and an editor takes it when its window opens: the tests that
-# open such windows or read the focus run one at a time (with the CLAP host's window tests), so
-# none loses the focus to another test's window halfway.
-set(DUSKMOOR_FOCUS_TESTS "EditorKeyboardFocus.*:DesktopWarmUp.*:EditorPresets.TheReplaceQuestionIsDrawnInTheWindowsLook")
+# open windows on the display or read the focus run one at a time (with the CLAP host's window
+# tests and the standalone program's window), so none loses the focus to another test's window
+# halfway.
+set(DUSKMOOR_FOCUS_TESTS "EditorKeyboardFocus.*:DesktopWarmUp.*:EditorPresets.TheReplaceQuestionIsDrawnInTheWindowsLook:WidgetKitTimerWhileShowing.*")
 gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-${DUSKMOOR_FOCUS_TESTS}"
     PROPERTIES TIMEOUT 300)
 gtest_discover_tests(duskmoor_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "${DUSKMOOR_FOCUS_TESTS}"
@@ -61,4 +62,4 @@ endif()
 get_target_property(DUSKMOOR_STANDALONE_ARTEFACT Duskmoor_Standalone JUCE_PLUGIN_ARTEFACT_FILE)
 add_test(NAME StandaloneOpensAtDesignSize
          COMMAND ${PROJECT_SOURCE_DIR}/tests/host/standalone-window.sh ${DUSKMOOR_STANDALONE_ARTEFACT})
-set_tests_properties(StandaloneOpensAtDesignSize PROPERTIES TIMEOUT 120)
+set_tests_properties(StandaloneOpensAtDesignSize PROPERTIES TIMEOUT 120 RESOURCE_LOCK display_focus)
