@@ -63,6 +63,16 @@ HWY_INLINE hn::Vec<DI> framesInside (DI di, V r)
         return hn::DemoteTo (di, r);
 }
 
+// A vector's worth of samples of `lanes` grains, [sample][lane], one vector a grain.
+template <size_t lanes, class D>
+HWY_INLINE void loadLanesApart (D d, const float* HWY_RESTRICT tmp, hn::Vec<D>* v)
+{
+    if constexpr (lanes == 4)
+        hn::LoadInterleaved4 (d, tmp, v[0], v[1], v[2], v[3]);
+    else
+        hn::LoadInterleaved2 (d, tmp, v[0], v[1]);
+}
+
 // tmp holds n samples of `lanes` grains, [sample][lane]; row g of rows gets lane g's samples.
 template <size_t lanes>
 HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, float* HWY_RESTRICT rows, int n)
@@ -75,10 +85,7 @@ HWY_INLINE void transposeIntoRows (const float* HWY_RESTRICT tmp, int count, flo
         for (; i + step <= n; i += step)
         {
             hn::Vec<decltype (d)> v[4];
-            if constexpr (lanes == 4)
-                hn::LoadInterleaved4 (d, tmp + i * 4, v[0], v[1], v[2], v[3]);
-            else
-                hn::LoadInterleaved2 (d, tmp + i * 2, v[0], v[1]);
+            loadLanesApart<lanes> (d, tmp + i * (int) lanes, v);
             for (int g = 0; g < count; ++g)
                 hn::StoreU (v[g], d, rows + g * grainRowLength + i);
         }
@@ -102,10 +109,7 @@ HWY_INLINE void addLanesInOrder (const float* HWY_RESTRICT tmp, int count, float
         for (; i + step <= n; i += step)
         {
             hn::Vec<decltype (d)> v[4];
-            if constexpr (lanes == 4)
-                hn::LoadInterleaved4 (d, tmp + i * 4, v[0], v[1], v[2], v[3]);
-            else
-                hn::LoadInterleaved2 (d, tmp + i * 2, v[0], v[1]);
+            loadLanesApart<lanes> (d, tmp + i * (int) lanes, v);
             auto total = hn::Add (hn::LoadU (d, sum + i), v[0]);
             if (count > 1)
                 total = hn::Add (total, v[1]);

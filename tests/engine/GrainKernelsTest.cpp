@@ -123,6 +123,42 @@ void expectSameGrain (const Grain& expected, const Grain& actual)
     EXPECT_EQ (expected.age, actual.age);
     EXPECT_EQ (expected.active, actual.active);
 }
+
+// Renders the grains once one by one in the scalar form and once abreast from the given layout of
+// the sound (frame pairs, or the channels apart when pairs is null): the rows and the state each
+// grain is left in must be the scalar form's, sample by sample, and nothing past the stretch may
+// be written.
+void expectRowsMatchTheScalarGrains (std::vector<Grain> scalar, const OscillatorState& osc, int n, const float* pairs)
+{
+    const int count = (int) scalar.size();
+    auto wide = scalar;
+    std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
+    std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
+    std::vector<Grain*> pointers;
+    for (int g = 0; g < count; ++g)
+    {
+        renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
+                         expectR.data() + g * grainRowLength, n);
+        pointers.push_back (&wide[(size_t) g]);
+    }
+    renderGrainRows (pointers.data(), count, osc, rowsL.data(), rowsR.data(), n, pairs);
+    for (int g = 0; g < count; ++g)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto at = (size_t) (g * grainRowLength + i);
+            ASSERT_EQ (bitsOf (expectL[at]), bitsOf (rowsL[at])) << "grain " << g << ", left " << i;
+            ASSERT_EQ (bitsOf (expectR[at]), bitsOf (rowsR[at])) << "grain " << g << ", right " << i;
+        }
+        if (n < grainRowLength)
+        {
+            EXPECT_EQ (rowsL[(size_t) (g * grainRowLength + n)], 12345.0f);
+            EXPECT_EQ (rowsR[(size_t) (g * grainRowLength + n)], 12345.0f);
+        }
+        expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
+    }
+    EXPECT_EQ (rowsL[(size_t) (count * grainRowLength)], 12345.0f) << "a row past the grains";
+}
 } // namespace
 
 // Every count of grains from one to more than two groups of lanes, every stretch length, sounds
@@ -144,40 +180,10 @@ TEST (GrainKernels, RowsMatchTheScalarGrain)
                 {
                     SCOPED_TRACE (testing::Message() << frames << " frames, " << numGrains << " grains, " << n
                                                      << " samples" << (fromPairs ? ", from pairs" : ""));
-                    std::vector<Grain> scalar, wide;
+                    std::vector<Grain> grains;
                     for (int g = 0; g < numGrains; ++g)
-                        scalar.push_back (randomGrain (rng, frames, n));
-                    wide = scalar;
-
-                    std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
-                    std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
-                    std::vector<Grain*> pointers;
-                    for (int g = 0; g < numGrains; ++g)
-                    {
-                        renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
-                                         expectR.data() + g * grainRowLength, n);
-                        pointers.push_back (&wide[(size_t) g]);
-                    }
-                    renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n,
-                                     fromPairs ? sound.pairs.data() : nullptr);
-
-                    for (int g = 0; g < numGrains; ++g)
-                    {
-                        SCOPED_TRACE (testing::Message() << "grain " << g);
-                        for (int i = 0; i < n; ++i)
-                        {
-                            const int at = g * grainRowLength + i;
-                            ASSERT_EQ (bitsOf (expectL[(size_t) at]), bitsOf (rowsL[(size_t) at])) << "left " << i;
-                            ASSERT_EQ (bitsOf (expectR[(size_t) at]), bitsOf (rowsR[(size_t) at])) << "right " << i;
-                        }
-                        expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
-                    }
-                    // Rows past the grains and samples past the stretch are left alone.
-                    EXPECT_EQ (rowsL[(size_t) (numGrains * grainRowLength)], 12345.0f);
-                    if (n < grainRowLength)
-                    {
-                        EXPECT_EQ (rowsR[(size_t) n], 12345.0f);
-                    }
+                        grains.push_back (randomGrain (rng, frames, n));
+                    expectRowsMatchTheScalarGrains (grains, osc, n, fromPairs ? sound.pairs.data() : nullptr);
                 }
             }
         }
@@ -302,29 +308,9 @@ TEST (GrainKernels, RowsMatchTheScalarGrainAtTheEdgesOfTheSound)
                         SCOPED_TRACE (testing::Message() << frames << " frames, " << n << " samples, grains "
                                                          << first << " to " << first + (size_t) size - 1
                                                          << (fromPairs ? ", from pairs" : ""));
-                        std::vector<Grain> scalar (all.begin() + (long) first, all.begin() + (long) first + size);
-                        auto wide = scalar;
-                        std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
-                        std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
-                        std::vector<Grain*> pointers;
-                        for (int g = 0; g < size; ++g)
-                        {
-                            renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
-                                             expectR.data() + g * grainRowLength, n);
-                            pointers.push_back (&wide[(size_t) g]);
-                        }
-                        renderGrainRows (pointers.data(), size, osc, rowsL.data(), rowsR.data(), n,
-                                         fromPairs ? sound.pairs.data() : nullptr);
-                        for (int g = 0; g < size; ++g)
-                        {
-                            for (int i = 0; i < n; ++i)
-                            {
-                                const auto at = (size_t) (g * grainRowLength + i);
-                                ASSERT_EQ (bitsOf (expectL[at]), bitsOf (rowsL[at])) << "grain " << g << ", left " << i;
-                                ASSERT_EQ (bitsOf (expectR[at]), bitsOf (rowsR[at])) << "grain " << g << ", right " << i;
-                            }
-                            expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
-                        }
+                        expectRowsMatchTheScalarGrains (
+                            std::vector<Grain> (all.begin() + (long) first, all.begin() + (long) first + size), osc, n,
+                            fromPairs ? sound.pairs.data() : nullptr);
                     }
                 }
             }
@@ -470,35 +456,8 @@ TEST (GrainKernels, RowsMatchTheScalarGrainWellInsideTheSound)
                     {
                         SCOPED_TRACE (testing::Message() << numGrains << " grains, " << n << " samples"
                                                          << (fromPairs ? ", from pairs" : ""));
-                        std::vector<Grain> scalar = grainsWellInside (rng, numGrains), wide = scalar;
-                        std::vector<float> expectL (24 * grainRowLength, -0.0f), expectR = expectL;
-                        std::vector<float> rowsL (24 * grainRowLength, 12345.0f), rowsR = rowsL;
-                        std::vector<Grain*> pointers;
-                        for (int g = 0; g < numGrains; ++g)
-                        {
-                            renderGrainSpan (scalar[(size_t) g], osc, expectL.data() + g * grainRowLength,
-                                             expectR.data() + g * grainRowLength, n);
-                            pointers.push_back (&wide[(size_t) g]);
-                        }
-                        renderGrainRows (pointers.data(), numGrains, osc, rowsL.data(), rowsR.data(), n,
-                                         fromPairs ? sound.pairs.data() : nullptr);
-                        for (int g = 0; g < numGrains; ++g)
-                        {
-                            for (int i = 0; i < n; ++i)
-                            {
-                                const auto at = (size_t) (g * grainRowLength + i);
-                                ASSERT_EQ (bitsOf (expectL[at]), bitsOf (rowsL[at])) << "grain " << g << ", left " << i;
-                                ASSERT_EQ (bitsOf (expectR[at]), bitsOf (rowsR[at]))
-                                    << "grain " << g << ", right " << i;
-                            }
-                            // Nothing past the stretch is written.
-                            if (n < grainRowLength)
-                            {
-                                EXPECT_EQ (rowsL[(size_t) (g * grainRowLength + n)], 12345.0f);
-                                EXPECT_EQ (rowsR[(size_t) (g * grainRowLength + n)], 12345.0f);
-                            }
-                            expectSameGrain (scalar[(size_t) g], wide[(size_t) g]);
-                        }
+                        expectRowsMatchTheScalarGrains (grainsWellInside (rng, numGrains), osc, n,
+                                                        fromPairs ? sound.pairs.data() : nullptr);
                     }
         });
 }
