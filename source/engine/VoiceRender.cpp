@@ -10,6 +10,7 @@
 #include "Grain.h"
 #include "Noise.h"
 #include "OscillatorMath.h"
+#include "SampleBlock.h"
 #include "SubOscillator.h"
 #include "VoiceFilterLanes.h"
 #include "Warp.h"
@@ -514,10 +515,12 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
                 renderWavetableBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
             else if ((reads[k] & (1 << k)) == 0 && osc.mode == oscGranular && osc.frames >= 2)
                 renderGranularBlock (voice, k, w1, w2, in, oscL[k], oscR[k], n);
+            else if ((reads[k] & (1 << k)) == 0 && (osc.mode == oscSample || osc.mode == oscMultisample))
+                renderSampleBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
             else
             {
-                // The sample modes, and a reader of itself, which needs its own value of the
-                // sample before.
+                // A reader of itself, which needs its own value of the sample before, and grains
+                // without a sound.
                 for (int s = 0; s < n; ++s)
                 {
                     const float outs[3] = { in.oscillators[0][s], in.oscillators[1][s], in.oscillators[2][s] };
