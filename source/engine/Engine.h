@@ -215,6 +215,9 @@ private:
                                       const WarpSources& in, float* left, float* right, int numSamples) noexcept;
     void renderGranularBlock (Voice& voice, int osc, const PreparedWarp& w1, const PreparedWarp& w2,
                               const WarpSources& in, float* left, float* right, int numSamples) noexcept;
+    // Each voice's oscillators' loop start and end snapped to zero crossings, kept while the slot
+    // and the points stay; forgotten when the oscillator takes its slot (OscillatorSetup.cpp).
+    RepeatedZeroCrossing loopSnaps[kNumVoices][3][2];
 
     // Arpeggiator and sequencer (ArpSequencer.cpp).
     void advanceArpAndSequencer (int offset) noexcept;

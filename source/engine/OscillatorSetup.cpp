@@ -61,6 +61,8 @@ void Engine::startVoiceSources (Voice& voice, bool wasActive, int onlyOscillator
         // Taking the new slot drops the voice's hold on the previous one. The owner keeps every
         // replaced slot until nobody else holds it, so this is never the last reference.
         voice.slots[k] = sampleSlots[k];
+        for (auto& snap : loopSnaps[&voice - voices.get()][k])
+            snap.forget();
 
         osc.finished = false;
         osc.region = nullptr;
@@ -292,8 +294,9 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
                 int loopStart = std::min (a, b), loopEnd = std::max (a, b);
                 if (p[oscSSnap] > 0.5f)
                 {
-                    loopStart = std::clamp (sound->nearestZeroCrossing (loopStart), 0, frames - 1);
-                    loopEnd = std::clamp (sound->nearestZeroCrossing (loopEnd), 0, frames);
+                    auto& snaps = loopSnaps[&voice - voices.get()][k];
+                    loopStart = std::clamp (snaps[0](*sound, loopStart), 0, frames - 1);
+                    loopEnd = std::clamp (snaps[1](*sound, loopEnd), 0, frames);
                 }
                 if (loopEnd - loopStart < 64)
                     loopEnd = std::min (loopStart + 64, frames);

@@ -89,6 +89,27 @@ private:
     void buildTables();
 };
 
+// nearestZeroCrossing of the frame last asked of one slot, kept: a sounding note's loop points ask
+// the same of the same slot every sub-block. Plain values for one owner on the audio thread; the
+// owner calls forget () whenever the slot it asks may be another one at the same address.
+struct RepeatedZeroCrossing
+{
+    const SampleSlot* sound = nullptr;
+    int frame = 0, crossing = 0;
+
+    int operator() (const SampleSlot& slot, int atFrame) noexcept
+    {
+        if (sound != &slot || frame != atFrame)
+        {
+            crossing = slot.nearestZeroCrossing (atFrame);
+            sound = &slot;
+            frame = atFrame;
+        }
+        return crossing;
+    }
+    void forget() noexcept { sound = nullptr; }
+};
+
 // A new analysed slot holding one audio file, or null with error set (the reader's message).
 std::shared_ptr<SampleSlot> loadSampleFile (const juce::File& file, juce::AudioFormatManager& formats,
                                             juce::String& error);

@@ -62,6 +62,38 @@ TEST (OscillatorSample, LoopPointsAreOrderedSnappedAndAtLeast64Frames)
     }
 }
 
+TEST (OscillatorSample, SnappedLoopPointsFollowTheirPointsAndTheSlotOfEachNote)
+{
+    // 48000 frames: slstart 0.1 and slend 0.9 fall at 4799 and 43199 before snapping.
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    auto slot = rampSlot (48000);
+    slot->zeroCrossings = { 1000, 5000, 40000, 47000 };
+    engine.sampleSlots[0] = slot;
+    auto s = samplePatch (1);
+    s.set ("oA_sloop", 1.0f).set ("oA_slstart", 0.1f).set ("oA_slend", 0.9f).set ("oA_ssnap", 1.0f);
+    const auto loopOf = [&engine]
+    {
+        const auto& osc = soundingVoice (engine, 60)->oscillators[0];
+        return std::make_pair (osc.loopStart, osc.loopEnd);
+    };
+
+    renderEvents (engine, s, 512, { { 0, on (60) } });
+    EXPECT_EQ (loopOf(), std::make_pair (5000, 40000));
+    // The points move while the note plays: slstart 0.02 falls at 959, slend 1 at 47999.
+    s.set ("oA_slstart", 0.02f).set ("oA_slend", 1.0f);
+    renderEvents (engine, s, 512, {});
+    EXPECT_EQ (loopOf(), std::make_pair (1000, 47000));
+    renderEvents (engine, s, 512, { { 0, off (60) } });
+    renderEvents (engine, s, 4800, {});
+
+    // The same slot object with other crossings stands for a new slot at the old one's address:
+    // the next note snaps to the new crossings though its points have not moved.
+    slot->zeroCrossings = { 900, 30000 };
+    renderEvents (engine, s, 512, { { 0, on (60) } });
+    EXPECT_EQ (loopOf(), std::make_pair (900, 30000));
+}
+
 TEST (OscillatorSample, AReversedLoopPlaysBetweenItsPointsInOrder)
 {
     for (const bool reverse : { false, true })
