@@ -27,7 +27,12 @@ struct FrameReader
 
     void operator() (double pos, float& left, float& right) const noexcept
     {
-        pos = std::clamp (pos, 0.0, last);
+        inside (std::clamp (pos, 0.0, last), left, right);
+    }
+
+    // pos in 0..last, where the clamp leaves it as it is.
+    void inside (double pos, float& left, float& right) const noexcept
+    {
         const int k = (int) pos;
         const float u = (float) (pos - k);
         left = (ca[k] + (ca[k + 1] - ca[k]) * u) * gain;
@@ -36,8 +41,11 @@ struct FrameReader
 };
 
 // The playback from position on, one step per sample, until it finishes; returns the samples
-// written (the rest of the run is silence). readAt gives the read position of sample s.
-template <typename ReadAt>
+// written (the rest of the run is silence). readAt gives the read position of sample s; plain
+// says it is the position itself, which lets a stretch that stays inside the sound skip the
+// clamp: from a position in 0..last, steps that all go one way and stop short of the edge
+// they head for (or of the limit, whichever comes first) read inside the sound too.
+template <bool plain, typename ReadAt>
 int play (OscillatorState& osc, const FrameReader& read, ReadAt readAt, float* left, float* right, int n) noexcept
 {
     double position = osc.position;
@@ -48,11 +56,23 @@ int play (OscillatorState& osc, const FrameReader& read, ReadAt readAt, float* l
     if (osc.direction >= 0)
     {
         const double limit = loops ? loopEnd : (double) std::min (osc.frames - 1, osc.end);
+        const double stretchEnd = std::min (limit, read.last);
+        const bool stretches = plain && step >= 0.0;
         while (s < n)
         {
-            read (readAt (position, s), left[s], right[s]);
-            ++s;
-            position += step;
+            if (stretches && position >= 0.0 && position <= read.last)
+                do
+                {
+                    read.inside (position, left[s], right[s]);
+                    ++s;
+                    position += step;
+                } while (s < n && position < stretchEnd);
+            else
+            {
+                read (readAt (position, s), left[s], right[s]);
+                ++s;
+                position += step;
+            }
             if (position >= limit)
             {
                 if (!loops)
@@ -67,11 +87,23 @@ int play (OscillatorState& osc, const FrameReader& read, ReadAt readAt, float* l
     else
     {
         const double limit = loops ? loopStart : (double) osc.start;
+        const double stretchEnd = std::max (limit, 0.0);
+        const bool stretches = plain && step <= 0.0;
         while (s < n)
         {
-            read (readAt (position, s), left[s], right[s]);
-            ++s;
-            position += step;
+            if (stretches && position >= 0.0 && position <= read.last)
+                do
+                {
+                    read.inside (position, left[s], right[s]);
+                    ++s;
+                    position += step;
+                } while (s < n && position > stretchEnd);
+            else
+            {
+                read (readAt (position, s), left[s], right[s]);
+                ++s;
+                position += step;
+            }
             if (position <= limit)
             {
                 if (!loops)
@@ -110,7 +142,7 @@ void renderSampleBlock (OscillatorState& osc, const PreparedWarp& w1, const Prep
     {
         const FrameReader read{ osc.channelL, osc.channelR, (double) (osc.frames - 2), osc.sampleGain };
         if (!isFm (w1.type) && !isFm (w2.type))
-            played = play (
+            played = play<true> (
                 osc, read, [] (double position, int) { return position; }, left, right, n);
         else
         {
@@ -129,7 +161,7 @@ void renderSampleBlock (OscillatorState& osc, const PreparedWarp& w1, const Prep
                     pos += x2[s] * a2 * 300.0;
                 return pos;
             };
-            played = play (osc, read, readAt, left, right, n);
+            played = play<false> (osc, read, readAt, left, right, n);
         }
     }
     std::fill (left + played, left + n, 0.0f);
