@@ -169,11 +169,12 @@ void Engine::setupVoiceSources (Voice& voice, int) noexcept
         osc.warpAmount2 = p[oscW2Amt];
 
         const double x = osc.pitch;
-        const double f = 440.0 * repeated.oscillatorPitch[k]((x - 69.0) / 12.0);
         const float det = p[oscDet];
 
         if (mode == oscWavetable || mode == oscSpectral)
         {
+            // The sample modes take their rate from the pitch relative to the sound instead.
+            const double f = 440.0 * repeated.oscillatorPitch[k]((x - 69.0) / 12.0);
             const int count = std::clamp ((int) p[oscUni], 1, 8);
             osc.unisonCount = count;
 
