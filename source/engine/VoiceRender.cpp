@@ -12,6 +12,7 @@
 #include "OscillatorMath.h"
 #include "SubOscillator.h"
 #include "VoiceFilterLanes.h"
+#include "VoiceMixKernels.h"
 #include "Warp.h"
 #include "WavetableKernels.h"
 
@@ -183,23 +184,30 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
 
 namespace
 {
-// Adds one source, already scaled, to what its route feeds: one filter, both, or (any route that
-// reaches no filter) straight to its bus.
-inline void routeBlock (VoiceBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
+// The rows a source on this route adds to: one filter's input, both (filter 1's first), or (any
+// route that reaches no filter) its bus's direct share. Returns how many.
+inline int routeRows (VoiceBlock& mix, int route, int bus, float** left, float** right) noexcept
 {
-    const auto add = [n] (float* dest, const float* src) {
-        for (int s = 0; s < n; ++s)
-            dest[s] += src[s];
-    };
     switch (route)
     {
-        case routeFilter1: add (mix.l1, left); add (mix.r1, right); break;
-        case routeFilter2: add (mix.l2, left); add (mix.r2, right); break;
+        case routeFilter1:
+            left[0] = mix.l1;
+            right[0] = mix.r1;
+            return 1;
+        case routeFilter2:
+            left[0] = mix.l2;
+            right[0] = mix.r2;
+            return 1;
         case routeBothFilters:
-            add (mix.l1, left); add (mix.r1, right);
-            add (mix.l2, left); add (mix.r2, right);
-            break;
-        default: add (mix.busL[bus], left); add (mix.busR[bus], right); break;
+            left[0] = mix.l1;
+            right[0] = mix.r1;
+            left[1] = mix.l2;
+            right[1] = mix.r2;
+            return 2;
+        default:
+            left[0] = mix.busL[bus];
+            right[0] = mix.busR[bus];
+            return 1;
     }
 }
 
@@ -305,35 +313,6 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
     }
 }
 
-namespace
-{
-// out += (direct + the filter outputs that end on this bus, in their order) amp, per sample: the
-// sums of the bus rows and the products in the order of adding the outputs to the rows first,
-// without writing the rows back.
-inline void addBus (float* __restrict out, const float* __restrict direct, const float* const* filtered, int count,
-                    const float* __restrict amp, int n) noexcept
-{
-    if (count == 0)
-    {
-        for (int s = 0; s < n; ++s)
-            out[s] += direct[s] * amp[s];
-    }
-    else if (count == 1)
-    {
-        const float* __restrict a = filtered[0];
-        for (int s = 0; s < n; ++s)
-            out[s] += (direct[s] + a[s]) * amp[s];
-    }
-    else
-    {
-        const float* __restrict a = filtered[0];
-        const float* __restrict b = filtered[1];
-        for (int s = 0; s < n; ++s)
-            out[s] += (direct[s] + a[s] + b[s]) * amp[s];
-    }
-}
-} // namespace
-
 // The filters' outputs and every bus this voice reaches onto the engine's, under the amplitude
 // envelope: each bus's direct share plus filter 1's output if it goes there, then filter 2's.
 void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
@@ -366,8 +345,11 @@ void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
                 right[count++] = mix.r2;
             }
         }
-        addBus (buses[2 * b].data() + start, mix.busL[b], left, count, mix.amp, n);
-        addBus (buses[2 * b + 1].data() + start, mix.busR[b], right, count, mix.amp, n);
+        // out += (direct + the filter outputs that end on this bus, in their order) amp, per
+        // sample: the sums of the bus rows and the products in the order of adding the outputs
+        // to the rows first, without writing the rows back.
+        voicemix::addToBus (buses[2 * b].data() + start, buses[2 * b + 1].data() + start, mix.busL[b], mix.busR[b],
+                            left, right, count, mix.amp, n);
     }
 }
 
@@ -456,8 +438,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         if (voices[v].active)
             others[numOthers++] = &voices[v].envelopes[0].run;
     voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n, others, numOthers);
-    for (int s = 0; s < n; ++s)
-        amp[s] *= velocityGain;
+    voicemix::scale (amp, velocityGain, n);
 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
@@ -533,42 +514,35 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     }
 
     mix.clear();
-    float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
+    float* rowsL[2];
+    float* rowsR[2];
     for (int k = 0; k < 3; ++k)
     {
         const auto& osc = voice.oscillators[k];
         if (! osc.sounding)
             continue;
         const auto& po = prepared[k];
-        for (int s = 0; s < n; ++s)
-        {
-            const float ramp = (float) (offset + s + 1);
-            scaledL[s] = oscL[k][s] * (osc.prevGainL + po.gainStepL * ramp);
-            scaledR[s] = oscR[k][s] * (osc.prevGainR + po.gainStepR * ramp);
-        }
-        routeBlock (mix, scaledL, scaledR, po.route, po.bus, n);
+        const int rows = routeRows (mix, po.route, po.bus, rowsL, rowsR);
+        voicemix::addRamped (oscL[k], oscR[k], osc.prevGainL, po.gainStepL, osc.prevGainR, po.gainStepR, offset, rowsL,
+                             rowsR, rows, n);
     }
 
     if (subSounds)
     {
+        float subOut[maxVoiceBlock];
         for (int s = 0; s < n; ++s)
         {
             voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
-            const float x = subOscillatorSample (subWave, voice.subPhase, subInc);
-            scaledL[s] = x * voice.subGainL;
-            scaledR[s] = x * voice.subGainR;
+            subOut[s] = subOscillatorSample (subWave, voice.subPhase, subInc);
         }
-        routeBlock (mix, scaledL, scaledR, subTo, subToBus, n);
+        const int rows = routeRows (mix, subTo, subToBus, rowsL, rowsR);
+        voicemix::addScaled (subOut, subOut, voice.subGainL, voice.subGainR, rowsL, rowsR, rows, n);
     }
 
     if (noiseSounds)
     {
-        for (int s = 0; s < n; ++s)
-        {
-            scaledL[s] = noiseOut[s] * voice.noiseGainL;
-            scaledR[s] = noiseOut[s] * voice.noiseGainR;
-        }
-        routeBlock (mix, scaledL, scaledR, noiseTo, noiseToBus, n);
+        const int rows = routeRows (mix, noiseTo, noiseToBus, rowsL, rowsR);
+        voicemix::addScaled (noiseOut, noiseOut, voice.noiseGainL, voice.noiseGainR, rowsL, rowsR, rows, n);
     }
 }
 
