@@ -10,6 +10,8 @@
 
 #include "VoiceMixKernels.h"
 
+#include <algorithm>
+
 HWY_BEFORE_NAMESPACE();
 namespace ag::voicemix::HWY_NAMESPACE
 {
@@ -17,76 +19,141 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<float>;
 using DI = hn::RebindToSigned<D>;
 
-void AddRamped (const float* srcL, const float* srcR, float prevL, float stepL, float prevR, float stepR, int offset,
-                float* const* destsL, float* const* destsR, int numDests, int n)
+// One row onto which v goes: 0 + v when fresh, the row's value + v otherwise.
+HWY_INLINE void addTo (float* __restrict row, bool fresh, hn::Vec<D> v, int s)
+{
+    const D d;
+    const auto base = fresh ? hn::Zero (d) : hn::LoadU (d, row + s);
+    hn::StoreU (hn::Add (base, v), d, row + s);
+}
+
+template <bool ramped, int numRows>
+HWY_INLINE void addSource (const Source& src, int offset, int rowLength, int n)
 {
     const D d;
     const DI di;
     const int N = (int) hn::Lanes (d);
-    const auto pL = hn::Set (d, prevL), sL = hn::Set (d, stepL);
-    const auto pR = hn::Set (d, prevR), sR = hn::Set (d, stepR);
-    const auto first = hn::Iota (di, offset + 1);
+    const float* __restrict left = src.left;
+    const float* __restrict right = src.right;
+    float* __restrict l0 = src.rowsL[0];
+    float* __restrict r0 = src.rowsR[0];
+    float* __restrict l1 = numRows > 1 ? src.rowsL[1] : nullptr;
+    float* __restrict r1 = numRows > 1 ? src.rowsR[1] : nullptr;
+    const bool fresh0 = src.fresh[0], fresh1 = numRows > 1 && src.fresh[1];
+    const float startL = src.startL, stepL = src.stepL, startR = src.startR, stepR = src.stepR;
+    const auto aL = hn::Set (d, startL), bL = hn::Set (d, stepL);
+    const auto aR = hn::Set (d, startR), bR = hn::Set (d, stepR);
+    auto count = hn::Iota (di, offset + 1);
+    const auto lanes = hn::Set (di, N);
+
     int s = 0;
     for (; s + N <= n; s += N)
     {
-        const auto ramp = hn::ConvertTo (d, hn::Add (first, hn::Set (di, s)));
-        const auto l = hn::Mul (hn::LoadU (d, srcL + s), hn::Add (pL, hn::Mul (sL, ramp)));
-        const auto r = hn::Mul (hn::LoadU (d, srcR + s), hn::Add (pR, hn::Mul (sR, ramp)));
-        for (int k = 0; k < numDests; ++k)
+        hn::Vec<D> gl = aL, gr = aR;
+        if constexpr (ramped)
         {
-            hn::StoreU (hn::Add (hn::LoadU (d, destsL[k] + s), l), d, destsL[k] + s);
-            hn::StoreU (hn::Add (hn::LoadU (d, destsR[k] + s), r), d, destsR[k] + s);
+            const auto ramp = hn::ConvertTo (d, count);
+            count = hn::Add (count, lanes);
+            gl = hn::Add (aL, hn::Mul (bL, ramp));
+            gr = hn::Add (aR, hn::Mul (bR, ramp));
+        }
+        const auto l = hn::Mul (hn::LoadU (d, left + s), gl);
+        const auto r = hn::Mul (hn::LoadU (d, right + s), gr);
+        addTo (l0, fresh0, l, s);
+        addTo (r0, fresh0, r, s);
+        if constexpr (numRows > 1)
+        {
+            addTo (l1, fresh1, l, s);
+            addTo (r1, fresh1, r, s);
         }
     }
     for (; s < n; ++s)
     {
-        const float ramp = (float) (offset + s + 1);
-        const float l = srcL[s] * (prevL + stepL * ramp);
-        const float r = srcR[s] * (prevR + stepR * ramp);
-        for (int k = 0; k < numDests; ++k)
+        float l, r;
+        if constexpr (ramped)
         {
-            destsL[k][s] += l;
-            destsR[k][s] += r;
+            const float ramp = (float) (offset + s + 1);
+            l = left[s] * (startL + stepL * ramp);
+            r = right[s] * (startR + stepR * ramp);
+        }
+        else
+        {
+            l = left[s] * startL;
+            r = right[s] * startR;
+        }
+        l0[s] = (fresh0 ? 0.0f : l0[s]) + l;
+        r0[s] = (fresh0 ? 0.0f : r0[s]) + r;
+        if constexpr (numRows > 1)
+        {
+            l1[s] = (fresh1 ? 0.0f : l1[s]) + l;
+            r1[s] = (fresh1 ? 0.0f : r1[s]) + r;
+        }
+    }
+    if (n < rowLength)
+    {
+        if (fresh0)
+        {
+            std::fill (l0 + n, l0 + rowLength, 0.0f);
+            std::fill (r0 + n, r0 + rowLength, 0.0f);
+        }
+        if (fresh1)
+        {
+            std::fill (l1 + n, l1 + rowLength, 0.0f);
+            std::fill (r1 + n, r1 + rowLength, 0.0f);
         }
     }
 }
 
-void AddScaled (const float* srcL, const float* srcR, float gainL, float gainR, float* const* destsL,
-                float* const* destsR, int numDests, int n)
+void MixSources (const Source* sources, int count, int offset, float* const* zeroed, int numZeroed, int rowLength,
+                 float* amp, float ampGain, int n)
 {
+    for (int i = 0; i < count; ++i)
+    {
+        const Source& src = sources[i];
+        if (src.ramped)
+        {
+            if (src.numRows > 1)
+                addSource<true, 2> (src, offset, rowLength, n);
+            else
+                addSource<true, 1> (src, offset, rowLength, n);
+        }
+        else
+        {
+            if (src.numRows > 1)
+                addSource<false, 2> (src, offset, rowLength, n);
+            else
+                addSource<false, 1> (src, offset, rowLength, n);
+        }
+    }
+
     const D d;
     const int N = (int) hn::Lanes (d);
-    const auto gL = hn::Set (d, gainL), gR = hn::Set (d, gainR);
+    for (int i = 0; i < numZeroed; ++i)
+    {
+        float* __restrict row = zeroed[i];
+        int s = 0;
+        for (; s + N <= rowLength; s += N)
+            hn::StoreU (hn::Zero (d), d, row + s);
+        for (; s < rowLength; ++s)
+            row[s] = 0.0f;
+    }
+
+    const auto g = hn::Set (d, ampGain);
     int s = 0;
     for (; s + N <= n; s += N)
-    {
-        const auto l = hn::Mul (hn::LoadU (d, srcL + s), gL);
-        const auto r = hn::Mul (hn::LoadU (d, srcR + s), gR);
-        for (int k = 0; k < numDests; ++k)
-        {
-            hn::StoreU (hn::Add (hn::LoadU (d, destsL[k] + s), l), d, destsL[k] + s);
-            hn::StoreU (hn::Add (hn::LoadU (d, destsR[k] + s), r), d, destsR[k] + s);
-        }
-    }
+        hn::StoreU (hn::Mul (hn::LoadU (d, amp + s), g), d, amp + s);
     for (; s < n; ++s)
-    {
-        const float l = srcL[s] * gainL;
-        const float r = srcR[s] * gainR;
-        for (int k = 0; k < numDests; ++k)
-        {
-            destsL[k][s] += l;
-            destsR[k][s] += r;
-        }
-    }
+        amp[s] *= ampGain;
 }
 
 template <int count>
-HWY_INLINE void addRows (float* out, const float* direct, const float* const* filtered, const float* amp, int n)
+HWY_INLINE void addRows (float* __restrict out, const float* __restrict direct, const float* const* filtered,
+                         const float* __restrict amp, int n)
 {
     const D d;
     const int N = (int) hn::Lanes (d);
-    const float* a = count > 0 ? filtered[0] : nullptr;
-    const float* b = count > 1 ? filtered[1] : nullptr;
+    const float* __restrict a = count > 0 ? filtered[0] : nullptr;
+    const float* __restrict b = count > 1 ? filtered[1] : nullptr;
     int s = 0;
     for (; s + N <= n; s += N)
     {
@@ -108,36 +175,27 @@ HWY_INLINE void addRows (float* out, const float* direct, const float* const* fi
     }
 }
 
-void AddToBus (float* outL, float* outR, const float* directL, const float* directR, const float* const* filteredL,
-               const float* const* filteredR, int count, const float* amp, int n)
+void AddToBuses (const BusShare* shares, int count, const float* amp, int n)
 {
-    switch (count)
+    for (int i = 0; i < count; ++i)
     {
-        case 0:
-            addRows<0> (outL, directL, filteredL, amp, n);
-            addRows<0> (outR, directR, filteredR, amp, n);
-            break;
-        case 1:
-            addRows<1> (outL, directL, filteredL, amp, n);
-            addRows<1> (outR, directR, filteredR, amp, n);
-            break;
-        default:
-            addRows<2> (outL, directL, filteredL, amp, n);
-            addRows<2> (outR, directR, filteredR, amp, n);
-            break;
+        const BusShare& share = shares[i];
+        switch (share.count)
+        {
+            case 0:
+                addRows<0> (share.outL, share.directL, share.filteredL, amp, n);
+                addRows<0> (share.outR, share.directR, share.filteredR, amp, n);
+                break;
+            case 1:
+                addRows<1> (share.outL, share.directL, share.filteredL, amp, n);
+                addRows<1> (share.outR, share.directR, share.filteredR, amp, n);
+                break;
+            default:
+                addRows<2> (share.outL, share.directL, share.filteredL, amp, n);
+                addRows<2> (share.outR, share.directR, share.filteredR, amp, n);
+                break;
+        }
     }
-}
-
-void Scale (float* x, float gain, int n)
-{
-    const D d;
-    const int N = (int) hn::Lanes (d);
-    const auto g = hn::Set (d, gain);
-    int s = 0;
-    for (; s + N <= n; s += N)
-        hn::StoreU (hn::Mul (hn::LoadU (d, x + s), g), d, x + s);
-    for (; s < n; ++s)
-        x[s] *= gain;
 }
 
 } // namespace ag::voicemix::HWY_NAMESPACE
@@ -146,32 +204,19 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace ag::voicemix
 {
-HWY_EXPORT (AddRamped);
-HWY_EXPORT (AddScaled);
-HWY_EXPORT (AddToBus);
-HWY_EXPORT (Scale);
+HWY_EXPORT (MixSources);
+HWY_EXPORT (AddToBuses);
 
-void addRamped (const float* srcL, const float* srcR, float prevL, float stepL, float prevR, float stepR, int offset,
-                float* const* destsL, float* const* destsR, int numDests, int n) noexcept
+void mixSources (const Source* sources, int count, int offset, float* const* zeroed, int numZeroed, int rowLength,
+                 float* amp, float ampGain, int n) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AddRamped) (srcL, srcR, prevL, stepL, prevR, stepR, offset, destsL, destsR, numDests, n);
+    HWY_DYNAMIC_DISPATCH (MixSources) (sources, count, offset, zeroed, numZeroed, rowLength, amp, ampGain, n);
 }
 
-void addScaled (const float* srcL, const float* srcR, float gainL, float gainR, float* const* destsL,
-                float* const* destsR, int numDests, int n) noexcept
+void addToBuses (const BusShare* shares, int count, const float* amp, int n) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AddScaled) (srcL, srcR, gainL, gainR, destsL, destsR, numDests, n);
+    HWY_DYNAMIC_DISPATCH (AddToBuses) (shares, count, amp, n);
 }
 
-void addToBus (float* outL, float* outR, const float* directL, const float* directR, const float* const* filteredL,
-               const float* const* filteredR, int count, const float* amp, int n) noexcept
-{
-    HWY_DYNAMIC_DISPATCH (AddToBus) (outL, outR, directL, directR, filteredL, filteredR, count, amp, n);
-}
-
-void scale (float* x, float gain, int n) noexcept
-{
-    HWY_DYNAMIC_DISPATCH (Scale) (x, gain, n);
-}
 } // namespace ag::voicemix
 #endif

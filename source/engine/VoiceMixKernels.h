@@ -4,29 +4,50 @@
 // engine's buses, on the widest lanes this processor has (see SimdLanes.h). Each sample's
 // operations are those of the per-sample loops they replace, in the same order and with no fused
 // multiply-add, so every lane width gives the same bits; the samples past the last whole vector
-// go through the very same expressions one at a time.
+// go through the very same expressions one at a time. One call covers a whole voice, so the
+// dispatch is paid once per sub-block.
 //
 // Audio thread: no allocation, no system call.
 
 namespace ag::voicemix
 {
 
-// For s in 0 .. n: dest[s] += src[s] * (prev + step * (float) (offset + s + 1)) for each of the
-// numDests rows in dests, left from srcL with prevL and stepL, right from srcR with prevR and
-// stepR: a source under its gain ramp, offset samples into the ramp.
-void addRamped (const float* srcL, const float* srcR, float prevL, float stepL, float prevR, float stepR, int offset,
-                float* const* destsL, float* const* destsR, int numDests, int n) noexcept;
+// One source of a voice and the rows (one or two per channel) it adds to. A ramped source's
+// sample s is src[s] * (start + step * (float) (offset + s + 1)), a gain ramp offset samples in;
+// a fixed one's is src[s] * start. A fresh row is one no source has added to yet: it takes
+// 0 + the sample, as adding onto a zeroed row does, and the rest of the row past n is zeroed.
+struct Source
+{
+    const float* left = nullptr;
+    const float* right = nullptr;
+    float startL = 0.0f, stepL = 0.0f, startR = 0.0f, stepR = 0.0f;
+    bool ramped = false;
+    int numRows = 0;
+    float* rowsL[2]{};
+    float* rowsR[2]{};
+    bool fresh[2]{};
+};
 
-// For s in 0 .. n: dest[s] += src[s] * gain for each of the numDests rows, left and right.
-void addScaled (const float* srcL, const float* srcR, float gainL, float gainR, float* const* destsL,
-                float* const* destsR, int numDests, int n) noexcept;
+// Adds each of the count sources in turn onto its rows for n samples (rows are rowLength long,
+// n at most rowLength), zeroes the numZeroed whole rows in zeroed, and scales the first n values
+// of amp by ampGain (amp[s] *= ampGain).
+void mixSources (const Source* sources, int count, int offset, float* const* zeroed, int numZeroed, int rowLength,
+                 float* amp, float ampGain, int n) noexcept;
 
-// For s in 0 .. n: out[s] += (direct[s] + filtered[0][s] + filtered[1][s]) * amp[s], with as many
-// filter rows as count (0, 1 or 2) added in their order, left and right.
-void addToBus (float* outL, float* outR, const float* directL, const float* directR, const float* const* filteredL,
-               const float* const* filteredR, int count, const float* amp, int n) noexcept;
+// One bus a voice reaches: out[s] += (direct[s] + filtered[0][s] + filtered[1][s]) * amp[s], with
+// as many filter rows as count (0, 1 or 2) added in their order, left and right.
+struct BusShare
+{
+    float* outL = nullptr;
+    float* outR = nullptr;
+    const float* directL = nullptr;
+    const float* directR = nullptr;
+    const float* filteredL[2]{};
+    const float* filteredR[2]{};
+    int count = 0;
+};
 
-// For s in 0 .. n: x[s] *= gain.
-void scale (float* x, float gain, int n) noexcept;
+// Adds each of the count shares in turn, under amp, for n samples.
+void addToBuses (const BusShare* shares, int count, const float* amp, int n) noexcept;
 
 } // namespace ag::voicemix

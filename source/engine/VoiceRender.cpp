@@ -185,29 +185,26 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
 namespace
 {
 // The rows a source on this route adds to: one filter's input, both (filter 1's first), or (any
-// route that reaches no filter) its bus's direct share. Returns how many.
-inline int routeRows (VoiceBlock& mix, int route, int bus, float** left, float** right) noexcept
+// route that reaches no filter) its bus's direct share, each pair of rows (left and right) named
+// by a bit: filter 1's 1, filter 2's 2, bus b's 4 << b. A pair's first source finds it fresh.
+inline void routeRows (VoiceBlock& mix, int route, int bus, unsigned& written, voicemix::Source& src) noexcept
 {
+    const auto add = [&] (float* left, float* right, unsigned bit)
+    {
+        src.rowsL[src.numRows] = left;
+        src.rowsR[src.numRows] = right;
+        src.fresh[src.numRows++] = (written & bit) == 0;
+        written |= bit;
+    };
     switch (route)
     {
-        case routeFilter1:
-            left[0] = mix.l1;
-            right[0] = mix.r1;
-            return 1;
-        case routeFilter2:
-            left[0] = mix.l2;
-            right[0] = mix.r2;
-            return 1;
+        case routeFilter1: add (mix.l1, mix.r1, 1u); break;
+        case routeFilter2: add (mix.l2, mix.r2, 2u); break;
         case routeBothFilters:
-            left[0] = mix.l1;
-            right[0] = mix.r1;
-            left[1] = mix.l2;
-            right[1] = mix.r2;
-            return 2;
-        default:
-            left[0] = mix.busL[bus];
-            right[0] = mix.busR[bus];
-            return 1;
+            add (mix.l1, mix.r1, 1u);
+            add (mix.l2, mix.r2, 2u);
+            break;
+        default: add (mix.busL[bus], mix.busR[bus], 4u << bus); break;
     }
 }
 
@@ -317,40 +314,39 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
 // envelope: each bus's direct share plus filter 1's output if it goes there, then filter 2's.
 void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
 {
+    // Each bus's sums and products in the order of adding the outputs to the bus rows first,
+    // without writing the rows back.
+    voicemix::BusShare shares[3];
+    int numShares = 0;
     for (int b = 0; b < 3; ++b)
     {
         if (! mix.reaches[b])
             continue;
-        const float* left[2];
-        const float* right[2];
-        int count = 0;
+        auto& share = shares[numShares++];
+        share.outL = buses[2 * b].data() + start;
+        share.outR = buses[2 * b + 1].data() + start;
+        share.directL = mix.busL[b];
+        share.directR = mix.busR[b];
+        share.count = 0;
+        const auto add = [&share] (const float* left, const float* right)
+        {
+            share.filteredL[share.count] = left;
+            share.filteredR[share.count++] = right;
+        };
         if (mix.series)
         {
             if (mix.filter2Bus == b)
-            {
-                left[count] = mix.seriesL;
-                right[count++] = mix.seriesR;
-            }
+                add (mix.seriesL, mix.seriesR);
         }
         else
         {
             if (mix.filter1Bus == b)
-            {
-                left[count] = mix.l1;
-                right[count++] = mix.r1;
-            }
+                add (mix.l1, mix.r1);
             if (mix.filter2Bus == b)
-            {
-                left[count] = mix.l2;
-                right[count++] = mix.r2;
-            }
+                add (mix.l2, mix.r2);
         }
-        // out += (direct + the filter outputs that end on this bus, in their order) amp, per
-        // sample: the sums of the bus rows and the products in the order of adding the outputs
-        // to the rows first, without writing the rows back.
-        voicemix::addToBus (buses[2 * b].data() + start, buses[2 * b + 1].data() + start, mix.busL[b], mix.busR[b],
-                            left, right, count, mix.amp, n);
     }
+    voicemix::addToBuses (shares, numShares, mix.amp, n);
 }
 
 void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, int offset, int n) noexcept
@@ -438,7 +434,6 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         if (voices[v].active)
             others[numOthers++] = &voices[v].envelopes[0].run;
     voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n, others, numOthers);
-    voicemix::scale (amp, velocityGain, n);
 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
@@ -513,37 +508,79 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         }
     }
 
-    mix.clear();
-    float* rowsL[2];
-    float* rowsR[2];
+    // Each row the sources reach takes its first source as it stands (0 + the sample, as onto a
+    // zeroed row) and the others on top, in the order of the sources; the rows no source reaches
+    // that the filters and buses read are zeroed instead.
+    voicemix::Source sources[5];
+    int numSources = 0;
+    unsigned written = 0;
     for (int k = 0; k < 3; ++k)
     {
         const auto& osc = voice.oscillators[k];
         if (! osc.sounding)
             continue;
         const auto& po = prepared[k];
-        const int rows = routeRows (mix, po.route, po.bus, rowsL, rowsR);
-        voicemix::addRamped (oscL[k], oscR[k], osc.prevGainL, po.gainStepL, osc.prevGainR, po.gainStepR, offset, rowsL,
-                             rowsR, rows, n);
+        auto& src = sources[numSources++];
+        src.left = oscL[k];
+        src.right = oscR[k];
+        src.startL = osc.prevGainL;
+        src.stepL = po.gainStepL;
+        src.startR = osc.prevGainR;
+        src.stepR = po.gainStepR;
+        src.ramped = true;
+        src.numRows = 0;
+        routeRows (mix, po.route, po.bus, written, src);
     }
 
+    float subOut[maxVoiceBlock];
     if (subSounds)
     {
-        float subOut[maxVoiceBlock];
         for (int s = 0; s < n; ++s)
         {
             voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
             subOut[s] = subOscillatorSample (subWave, voice.subPhase, subInc);
         }
-        const int rows = routeRows (mix, subTo, subToBus, rowsL, rowsR);
-        voicemix::addScaled (subOut, subOut, voice.subGainL, voice.subGainR, rowsL, rowsR, rows, n);
+        auto& src = sources[numSources++];
+        src.left = src.right = subOut;
+        src.startL = voice.subGainL;
+        src.startR = voice.subGainR;
+        src.stepL = src.stepR = 0.0f;
+        src.ramped = false;
+        src.numRows = 0;
+        routeRows (mix, subTo, subToBus, written, src);
     }
 
     if (noiseSounds)
     {
-        const int rows = routeRows (mix, noiseTo, noiseToBus, rowsL, rowsR);
-        voicemix::addScaled (noiseOut, noiseOut, voice.noiseGainL, voice.noiseGainR, rowsL, rowsR, rows, n);
+        auto& src = sources[numSources++];
+        src.left = src.right = noiseOut;
+        src.startL = voice.noiseGainL;
+        src.startR = voice.noiseGainR;
+        src.stepL = src.stepR = 0.0f;
+        src.ramped = false;
+        src.numRows = 0;
+        routeRows (mix, noiseTo, noiseToBus, written, src);
     }
+
+    float* zeroed[10];
+    int numZeroed = 0;
+    const auto zeroUnless = [&] (float* left, float* right, unsigned bit)
+    {
+        if ((written & bit) == 0)
+        {
+            zeroed[numZeroed++] = left;
+            zeroed[numZeroed++] = right;
+        }
+    };
+    zeroUnless (mix.l1, mix.r1, 1u);
+    zeroUnless (mix.l2, mix.r2, 2u);
+    for (int b = 0; b < 3; ++b)
+        if (reaches[b])
+            zeroUnless (mix.busL[b], mix.busR[b], 4u << b);
+    // The amplitude envelope takes the velocity here, after the noise and the oscillators have
+    // been made: nothing between reads it.
+    voicemix::mixSources (sources, numSources, offset, zeroed, numZeroed, VoiceBlock::maxSamples, amp, velocityGain,
+                          n);
 }
 
 } // namespace ag

@@ -62,6 +62,9 @@ constexpr float gains[] = { 0.7f,
                             std::numeric_limits<float>::quiet_NaN() };
 } // namespace
 
+// A voice's sources one after another onto shared rows, each row zeroed first as the voice's
+// rows were: a fresh row must equal 0 + the first sample (never just the sample, which differs
+// for -0) and be zero past n, the rows no source reaches must be zero throughout.
 TEST (VoiceMixKernels, SourcesAddToTheirRowsAsSampleBySample)
 {
     std::mt19937 rng (7);
@@ -69,54 +72,90 @@ TEST (VoiceMixKernels, SourcesAddToTheirRowsAsSampleBySample)
         [&] (const char* target)
         {
             for (int n = 0; n <= rowLength; ++n)
-                for (int numDests = 1; numDests <= 2; ++numDests)
-                    for (const float prev : gains)
-                        for (const float step : { 0.01f, -0.0f, -1.0e-3f, 2.0e37f, gains[(size_t) (n % 7)] })
+                for (const float start : gains)
+                    for (const float step : { 0.01f, -0.0f, -1.0e-3f, 2.0e37f, gains[(size_t) (n % 7)] })
+                    {
+                        const int offset = (n * 5) % 17;
+                        // Rows 0 and 1 as filter inputs, 2 as a bus row, 3 reached by nothing.
+                        std::array<Row, 4> gotL, gotR;
+                        for (size_t r = 0; r < 4; ++r)
                         {
-                            const int offset = (n * 5) % 17;
-                            const Row srcL = awkwardRow (rng), srcR = awkwardRow (rng);
-                            std::array<Row, 2> gotL{ awkwardRow (rng), awkwardRow (rng) };
-                            std::array<Row, 2> gotR{ awkwardRow (rng), awkwardRow (rng) };
-                            auto rampL = gotL, rampR = gotR, fixedL = gotL, fixedR = gotR;
-                            auto wantRampL = gotL, wantRampR = gotR, wantFixedL = gotL, wantFixedR = gotR;
-                            for (int s = 0; s < n; ++s)
-                            {
-                                const float ramp = (float) (offset + s + 1);
-                                const float l = srcL[(size_t) s] * (prev + step * ramp);
-                                const float r = srcR[(size_t) s] * (step + prev * ramp);
-                                const float fl = srcL[(size_t) s] * prev;
-                                const float fr = srcR[(size_t) s] * step;
-                                for (int k = 0; k < numDests; ++k)
-                                {
-                                    wantRampL[(size_t) k][(size_t) s] += l;
-                                    wantRampR[(size_t) k][(size_t) s] += r;
-                                    wantFixedL[(size_t) k][(size_t) s] += fl;
-                                    wantFixedR[(size_t) k][(size_t) s] += fr;
-                                }
-                            }
-                            float* rowsL[2] = { rampL[0].data(), rampL[1].data() };
-                            float* rowsR[2] = { rampR[0].data(), rampR[1].data() };
-                            voicemix::addRamped (srcL.data(), srcR.data(), prev, step, step, prev, offset, rowsL, rowsR,
-                                                 numDests, n);
-                            float* fixedRowsL[2] = { fixedL[0].data(), fixedL[1].data() };
-                            float* fixedRowsR[2] = { fixedR[0].data(), fixedR[1].data() };
-                            voicemix::addScaled (srcL.data(), srcR.data(), prev, step, fixedRowsL, fixedRowsR, numDests,
-                                                 n);
-                            const std::string what = std::string (target) + " n " + std::to_string (n) + " rows " +
-                                                     std::to_string (numDests) + " prev " + std::to_string (prev) +
-                                                     " step " + std::to_string (step);
-                            for (size_t k = 0; k < 2; ++k)
-                            {
-                                expectSameRows (rampL[k], wantRampL[k], what + " ramp left");
-                                expectSameRows (rampR[k], wantRampR[k], what + " ramp right");
-                                expectSameRows (fixedL[k], wantFixedL[k], what + " fixed left");
-                                expectSameRows (fixedR[k], wantFixedR[k], what + " fixed right");
-                            }
+                            gotL[r] = awkwardRow (rng);
+                            gotR[r] = awkwardRow (rng);
                         }
+                        std::array<Row, 4> wantL{}, wantR{};
+                        const Row aL = awkwardRow (rng), aR = awkwardRow (rng);
+                        const Row bL = awkwardRow (rng), bR = awkwardRow (rng);
+                        const Row c = awkwardRow (rng);
+
+                        // Source a, ramped, onto rows 0 and 1; b, ramped, onto row 1; c, fixed,
+                        // onto rows 2 and 0.
+                        for (int s = 0; s < n; ++s)
+                        {
+                            const auto i = (size_t) s;
+                            const float ramp = (float) (offset + s + 1);
+                            const float al = aL[i] * (start + step * ramp), ar = aR[i] * (step + start * ramp);
+                            const float bl = bL[i] * (step + start * ramp), br = bR[i] * (start + step * ramp);
+                            const float cl = c[i] * start, cr = c[i] * step;
+                            wantL[0][i] += al;
+                            wantR[0][i] += ar;
+                            wantL[1][i] += al;
+                            wantR[1][i] += ar;
+                            wantL[1][i] += bl;
+                            wantR[1][i] += br;
+                            wantL[2][i] += cl;
+                            wantR[2][i] += cr;
+                            wantL[0][i] += cl;
+                            wantR[0][i] += cr;
+                        }
+
+                        voicemix::Source sources[3];
+                        sources[0] = { aL.data(),
+                                       aR.data(),
+                                       start,
+                                       step,
+                                       step,
+                                       start,
+                                       true,
+                                       2,
+                                       { gotL[0].data(), gotL[1].data() },
+                                       { gotR[0].data(), gotR[1].data() },
+                                       { true, true } };
+                        sources[1] = { bL.data(),          bR.data(),          step,     start, start, step, true, 1,
+                                       { gotL[1].data() }, { gotR[1].data() }, { false } };
+                        sources[2] = { c.data(),
+                                       c.data(),
+                                       start,
+                                       0.0f,
+                                       step,
+                                       0.0f,
+                                       false,
+                                       2,
+                                       { gotL[2].data(), gotL[0].data() },
+                                       { gotR[2].data(), gotR[0].data() },
+                                       { true, false } };
+                        float* zeroed[] = { gotL[3].data(), gotR[3].data() };
+                        // The amplitude row is scaled by a gain of the table along the way.
+                        Row amp = awkwardRow (rng);
+                        Row wantAmp = amp;
+                        const float ampGain = gains[(size_t) (n % 7)];
+                        for (int s = 0; s < n; ++s)
+                            wantAmp[(size_t) s] *= ampGain;
+                        voicemix::mixSources (sources, 3, offset, zeroed, 2, rowLength, amp.data(), ampGain, n);
+
+                        const std::string what = std::string (target) + " n " + std::to_string (n) + " start " +
+                                                 std::to_string (start) + " step " + std::to_string (step);
+                        for (size_t r = 0; r < 4; ++r)
+                        {
+                            expectSameRows (gotL[r], wantL[r], what + " left row " + std::to_string (r));
+                            expectSameRows (gotR[r], wantR[r], what + " right row " + std::to_string (r));
+                        }
+                        expectSameRows (amp, wantAmp, what + " amplitude");
+                    }
         });
 }
 
-TEST (VoiceMixKernels, BusSumsAndScalingAsSampleBySample)
+TEST (VoiceMixKernels, BusSumsAsSampleBySample)
 {
     std::mt19937 rng (11);
     onEveryTarget (
@@ -149,27 +188,30 @@ TEST (VoiceMixKernels, BusSumsAndScalingAsSampleBySample)
                             wantR[i] += (directR[i] + aR[i] + bR[i]) * amp[i];
                         }
                     }
-                    const float* filteredL[2] = { aL.data(), bL.data() };
-                    const float* filteredR[2] = { aR.data(), bR.data() };
-                    voicemix::addToBus (outL.data(), outR.data(), directL.data(), directR.data(), filteredL, filteredR,
-                                        count, amp.data(), n);
+                    // A second share after it, onto rows of its own, with no filter rows.
+                    Row otherL = awkwardRow (rng), otherR = awkwardRow (rng);
+                    Row wantOtherL = otherL, wantOtherR = otherR;
+                    for (int s = 0; s < n; ++s)
+                    {
+                        wantOtherL[(size_t) s] += directR[(size_t) s] * amp[(size_t) s];
+                        wantOtherR[(size_t) s] += directL[(size_t) s] * amp[(size_t) s];
+                    }
+                    voicemix::BusShare shares[2];
+                    shares[0] = { outL.data(),
+                                  outR.data(),
+                                  directL.data(),
+                                  directR.data(),
+                                  { aL.data(), bL.data() },
+                                  { aR.data(), bR.data() },
+                                  count };
+                    shares[1] = { otherL.data(), otherR.data(), directR.data(), directL.data(), {}, {}, 0 };
+                    voicemix::addToBuses (shares, 2, amp.data(), n);
                     const std::string what =
                         std::string (target) + " n " + std::to_string (n) + " filters " + std::to_string (count);
                     expectSameRows (outL, wantL, what + " left");
                     expectSameRows (outR, wantR, what + " right");
-                }
-
-            for (int n = 0; n <= rowLength; ++n)
-                for (const float gain : gains)
-                {
-                    Row got = awkwardRow (rng);
-                    Row want = got;
-                    for (int s = 0; s < n; ++s)
-                        want[(size_t) s] *= gain;
-                    voicemix::scale (got.data(), gain, n);
-                    expectSameRows (got, want,
-                                    std::string (target) + " scale n " + std::to_string (n) + " gain " +
-                                        std::to_string (gain));
+                    expectSameRows (otherL, wantOtherL, what + " second share left");
+                    expectSameRows (otherR, wantOtherR, what + " second share right");
                 }
         });
 }
