@@ -27,6 +27,32 @@ HWY_INLINE void addTo (float* __restrict row, bool fresh, hn::Vec<D> v, int s)
     hn::StoreU (hn::Add (base, v), d, row + s);
 }
 
+// Zeroes row[from .. rowLength), a whole vector at a time where the row allows.
+HWY_INLINE void zeroRow (float* __restrict row, int from, int rowLength)
+{
+    const D d;
+    const int N = (int) hn::Lanes (d);
+    int s = from;
+    for (; s < rowLength && s % N != 0; ++s)
+        row[s] = 0.0f;
+    for (; s + N <= rowLength; s += N)
+        hn::StoreU (hn::Zero (d), d, row + s);
+    for (; s < rowLength; ++s)
+        row[s] = 0.0f;
+}
+
+// A whole row of a length known here: a few stores in line, where a loop over a length known
+// only at run time becomes a call to memset.
+template <int length>
+HWY_INLINE void zeroWholeRow (float* __restrict row)
+{
+    const D d;
+    constexpr int N = (int) hn::MaxLanes (D());
+    static_assert (length % N == 0);
+    for (int s = 0; s < length; s += N)
+        hn::StoreU (hn::Zero (d), d, row + s);
+}
+
 template <bool ramped, int numRows>
 HWY_INLINE void addSource (const Source& src, int offset, int rowLength, int n)
 {
@@ -93,13 +119,13 @@ HWY_INLINE void addSource (const Source& src, int offset, int rowLength, int n)
     {
         if (fresh0)
         {
-            std::fill (l0 + n, l0 + rowLength, 0.0f);
-            std::fill (r0 + n, r0 + rowLength, 0.0f);
+            zeroRow (l0, n, rowLength);
+            zeroRow (r0, n, rowLength);
         }
         if (fresh1)
         {
-            std::fill (l1 + n, l1 + rowLength, 0.0f);
-            std::fill (r1 + n, r1 + rowLength, 0.0f);
+            zeroRow (l1, n, rowLength);
+            zeroRow (r1, n, rowLength);
         }
     }
 }
@@ -130,12 +156,10 @@ void MixSources (const Source* sources, int count, int offset, float* const* zer
     const int N = (int) hn::Lanes (d);
     for (int i = 0; i < numZeroed; ++i)
     {
-        float* __restrict row = zeroed[i];
-        int s = 0;
-        for (; s + N <= rowLength; s += N)
-            hn::StoreU (hn::Zero (d), d, row + s);
-        for (; s < rowLength; ++s)
-            row[s] = 0.0f;
+        if (rowLength == 32)
+            zeroWholeRow<32> (zeroed[i]);
+        else
+            zeroRow (zeroed[i], 0, rowLength);
     }
 
     const auto g = hn::Set (d, ampGain);
