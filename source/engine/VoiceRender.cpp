@@ -535,11 +535,7 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     float subOut[maxVoiceBlock];
     if (subSounds)
     {
-        for (int s = 0; s < n; ++s)
-        {
-            voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
-            subOut[s] = subOscillatorSample (subWave, voice.subPhase, subInc);
-        }
+        renderSubOscillator (subWave, voice.subPhase, subInc, subOut, n);
         auto& src = sources[numSources++];
         src.left = src.right = subOut;
         src.startL = voice.subGainL;
