@@ -200,6 +200,12 @@ private:
     // them the voice's share of the buses from sample start on.
     void renderVoiceSources (Voice& voice, VoiceBlock& block, int rampLength, int offset, int n) noexcept;
     void addVoiceToBuses (VoiceBlock& block, int start, int n) noexcept;
+    // Bit k: LFO k runs per voice (any mode but free running) by raw's settings, worked out again
+    // only when rawVersion moves: every voice reads it twice a sub-block, for its ticks and for
+    // its sources.
+    unsigned voiceLfoBits() const noexcept;
+    mutable unsigned voiceLfoMask = 0;
+    mutable uint64_t voiceLfoMaskVersion = 0;
     void finishVoiceIfIdle (Voice& voice) noexcept;
     // Note start of the three oscillators: phases, the slot held, range, region, grains and the
     // attack window (OscillatorSetup.cpp). With onlyOscillator 0..2, that oscillator alone starts

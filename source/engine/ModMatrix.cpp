@@ -6,6 +6,7 @@
 #include "Xorshift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -49,8 +50,8 @@ void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcep
         const int src = (int) slotValues[slot::modSrc];
         const int dst = (int) slotValues[slot::modDst];
         const float amount = slotValues[slot::modAmt];
-        if (src <= 0 || src >= ModSources::count || dst <= 0 || dst > numDestinations
-            || ! (std::abs (amount) >= 0.0001f))
+        if (src <= 0 || src >= ModSources::count || dst <= 0 || dst > numDestinations ||
+            !(std::abs (amount) >= 0.0001f))
             continue;
 
         auto& route = plan.routes[plan.numRoutes++];
@@ -89,7 +90,7 @@ void Engine::planModMatrix (const float* rawValues, ModPlan& plan) const noexcep
 void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceValues, int* touchedSlots, int* numTouched,
                          ModCache* cache) noexcept
 {
-    float sums[16] {};
+    float sums[16]{};
     for (int r = 0; r < plan.numRoutes; ++r)
     {
         const auto& route = plan.routes[r];
@@ -133,7 +134,7 @@ void Engine::runModPlan (const ModPlan& plan, float* out, const float* sourceVal
     {
         const auto& target = plan.targets[t];
         const float sum = sums[t];
-        if (! std::isfinite (sum))
+        if (!std::isfinite (sum))
             continue;
 
         const float p = std::clamp (target.base + sum, 0.0f, 1.0f);
@@ -267,16 +268,28 @@ bool Engine::mpeAppliesTo (const Voice& voice) const noexcept
     return raw[slot::mpe] > 0.5f && voice.channel >= 2 && voice.channel <= 16;
 }
 
+unsigned Engine::voiceLfoBits() const noexcept
+{
+    if (voiceLfoMaskVersion != rawVersion)
+    {
+        unsigned mask = 0;
+        for (int k = 0; k < 10; ++k)
+            if ((int) raw[slot::lfoBase (k) + slot::lfoMode] != Lfo::freeRunning)
+                mask |= 1u << k;
+        voiceLfoMask = mask;
+        voiceLfoMaskVersion = rawVersion;
+    }
+    return voiceLfoMask;
+}
+
 void Engine::collectVoiceSources (const Voice& voice, float* vs) const noexcept
 {
     std::copy (sources, sources + ModSources::count, vs);
     for (int e = 0; e < 4; ++e)
         vs[ModSources::env1 + e] = voice.envelopes[e].level;
+    const unsigned perVoice = voiceLfoBits();
     for (int k = 0; k < 10; ++k)
-    {
-        const bool isFree = (int) raw[slot::lfoBase (k) + slot::lfoMode] == Lfo::freeRunning;
-        vs[ModSources::lfo1 + k] = isFree ? lfos[k].output : voice.lfos[k].output;
-    }
+        vs[ModSources::lfo1 + k] = (perVoice & (1u << k)) == 0 ? lfos[k].output : voice.lfos[k].output;
     vs[ModSources::velocity] = voice.velocity;
     vs[ModSources::random] = voice.random;
     vs[ModSources::note] = (float) (voice.note - 60) / 60.0f;
@@ -314,15 +327,14 @@ void Engine::updateVoiceModulation (Voice& voice, int numSamples) noexcept
     for (int e = 1; e < 4; ++e)
         voice.envelopes[e].tick (voice.params + slot::envBase (e), dt);
 
-    for (int k = 0; k < 10; ++k)
+    for (unsigned perVoice = voiceLfoBits(); perVoice != 0; perVoice &= perVoice - 1)
     {
+        const int k = std::countr_zero (perVoice);
         const int base = slot::lfoBase (k);
-        if ((int) raw[base + slot::lfoMode] == Lfo::freeRunning)
-            continue;
         const float* p = voice.params + base;
         // Retrigger and One-Shot LFOs restart with each note, so they are never locked to the host.
-        const double phaseStep = p[slot::lfoSync] > 0.5f ? syncedPhaseStep (p, numSamples, beatsPerSample)
-                                                         : dt * (double) p[slot::lfoRate];
+        const double phaseStep =
+            p[slot::lfoSync] > 0.5f ? syncedPhaseStep (p, numSamples, beatsPerSample) : dt * (double) p[slot::lfoRate];
         const std::atomic<float>* grid = patternData != nullptr ? patternData->grids[k] : nullptr;
         voice.lfos[k].tick (p, phaseStep, dt, grid);
     }

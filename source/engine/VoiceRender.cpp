@@ -13,6 +13,7 @@
 #include "SampleBlock.h"
 #include "SubOscillator.h"
 #include "VoiceFilterLanes.h"
+#include "VoiceMixKernels.h"
 #include "Warp.h"
 #include "WavetableKernels.h"
 
@@ -184,23 +185,27 @@ void Engine::renderVoice (Voice& voice, int startSample, int numSamples) noexcep
 
 namespace
 {
-// Adds one source, already scaled, to what its route feeds: one filter, both, or (any route that
-// reaches no filter) straight to its bus.
-inline void routeBlock (VoiceBlock& mix, const float* left, const float* right, int route, int bus, int n) noexcept
+// The rows a source on this route adds to: one filter's input, both (filter 1's first), or (any
+// route that reaches no filter) its bus's direct share, each pair of rows (left and right) named
+// by a bit: filter 1's 1, filter 2's 2, bus b's 4 << b. A pair's first source finds it fresh.
+inline void routeRows (VoiceBlock& mix, int route, int bus, unsigned& written, voicemix::Source& src) noexcept
 {
-    const auto add = [n] (float* dest, const float* src) {
-        for (int s = 0; s < n; ++s)
-            dest[s] += src[s];
+    const auto add = [&] (float* left, float* right, unsigned bit)
+    {
+        src.rowsL[src.numRows] = left;
+        src.rowsR[src.numRows] = right;
+        src.fresh[src.numRows++] = (written & bit) == 0;
+        written |= bit;
     };
     switch (route)
     {
-        case routeFilter1: add (mix.l1, left); add (mix.r1, right); break;
-        case routeFilter2: add (mix.l2, left); add (mix.r2, right); break;
+        case routeFilter1: add (mix.l1, mix.r1, 1u); break;
+        case routeFilter2: add (mix.l2, mix.r2, 2u); break;
         case routeBothFilters:
-            add (mix.l1, left); add (mix.r1, right);
-            add (mix.l2, left); add (mix.r2, right);
+            add (mix.l1, mix.r1, 1u);
+            add (mix.l2, mix.r2, 2u);
             break;
-        default: add (mix.busL[bus], left); add (mix.busR[bus], right); break;
+        default: add (mix.busL[bus], mix.busR[bus], 4u << bus); break;
     }
 }
 
@@ -306,70 +311,43 @@ void Engine::finishVoiceIfIdle (Voice& voice) noexcept
     }
 }
 
-namespace
-{
-// out += (direct + the filter outputs that end on this bus, in their order) amp, per sample: the
-// sums of the bus rows and the products in the order of adding the outputs to the rows first,
-// without writing the rows back.
-inline void addBus (float* __restrict out, const float* __restrict direct, const float* const* filtered, int count,
-                    const float* __restrict amp, int n) noexcept
-{
-    if (count == 0)
-    {
-        for (int s = 0; s < n; ++s)
-            out[s] += direct[s] * amp[s];
-    }
-    else if (count == 1)
-    {
-        const float* __restrict a = filtered[0];
-        for (int s = 0; s < n; ++s)
-            out[s] += (direct[s] + a[s]) * amp[s];
-    }
-    else
-    {
-        const float* __restrict a = filtered[0];
-        const float* __restrict b = filtered[1];
-        for (int s = 0; s < n; ++s)
-            out[s] += (direct[s] + a[s] + b[s]) * amp[s];
-    }
-}
-} // namespace
-
 // The filters' outputs and every bus this voice reaches onto the engine's, under the amplitude
 // envelope: each bus's direct share plus filter 1's output if it goes there, then filter 2's.
 void Engine::addVoiceToBuses (VoiceBlock& mix, int start, int n) noexcept
 {
+    // Each bus's sums and products in the order of adding the outputs to the bus rows first,
+    // without writing the rows back.
+    voicemix::BusShare shares[3];
+    int numShares = 0;
     for (int b = 0; b < 3; ++b)
     {
         if (! mix.reaches[b])
             continue;
-        const float* left[2];
-        const float* right[2];
-        int count = 0;
+        auto& share = shares[numShares++];
+        share.outL = buses[2 * b].data() + start;
+        share.outR = buses[2 * b + 1].data() + start;
+        share.directL = mix.busL[b];
+        share.directR = mix.busR[b];
+        share.count = 0;
+        const auto add = [&share] (const float* left, const float* right)
+        {
+            share.filteredL[share.count] = left;
+            share.filteredR[share.count++] = right;
+        };
         if (mix.series)
         {
             if (mix.filter2Bus == b)
-            {
-                left[count] = mix.seriesL;
-                right[count++] = mix.seriesR;
-            }
+                add (mix.seriesL, mix.seriesR);
         }
         else
         {
             if (mix.filter1Bus == b)
-            {
-                left[count] = mix.l1;
-                right[count++] = mix.r1;
-            }
+                add (mix.l1, mix.r1);
             if (mix.filter2Bus == b)
-            {
-                left[count] = mix.l2;
-                right[count++] = mix.r2;
-            }
+                add (mix.l2, mix.r2);
         }
-        addBus (buses[2 * b].data() + start, mix.busL[b], left, count, mix.amp, n);
-        addBus (buses[2 * b + 1].data() + start, mix.busR[b], right, count, mix.amp, n);
     }
+    voicemix::addToBuses (shares, numShares, mix.amp, n);
 }
 
 void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, int offset, int n) noexcept
@@ -457,8 +435,6 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         if (voices[v].active)
             others[numOthers++] = &voices[v].envelopes[0].run;
     voice.envelopes[0].tickBlock (envParams, dt, curve, amp, n, others, numOthers);
-    for (int s = 0; s < n; ++s)
-        amp[s] *= velocityGain;
 
     float noiseOut[maxVoiceBlock];
     if (noiseRuns)
@@ -535,44 +511,75 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         }
     }
 
-    mix.clear();
-    float scaledL[maxVoiceBlock], scaledR[maxVoiceBlock];
+    // Each row the sources reach takes its first source as it stands (0 + the sample, as onto a
+    // zeroed row) and the others on top, in the order of the sources; the rows no source reaches
+    // that the filters and buses read are zeroed instead.
+    voicemix::Source sources[5];
+    int numSources = 0;
+    unsigned written = 0;
     for (int k = 0; k < 3; ++k)
     {
         const auto& osc = voice.oscillators[k];
         if (! osc.sounding)
             continue;
         const auto& po = prepared[k];
-        for (int s = 0; s < n; ++s)
-        {
-            const float ramp = (float) (offset + s + 1);
-            scaledL[s] = oscL[k][s] * (osc.prevGainL + po.gainStepL * ramp);
-            scaledR[s] = oscR[k][s] * (osc.prevGainR + po.gainStepR * ramp);
-        }
-        routeBlock (mix, scaledL, scaledR, po.route, po.bus, n);
+        auto& src = sources[numSources++];
+        src.left = oscL[k];
+        src.right = oscR[k];
+        src.startL = osc.prevGainL;
+        src.stepL = po.gainStepL;
+        src.startR = osc.prevGainR;
+        src.stepR = po.gainStepR;
+        src.ramped = true;
+        src.numRows = 0;
+        routeRows (mix, po.route, po.bus, written, src);
     }
 
+    float subOut[maxVoiceBlock];
     if (subSounds)
     {
-        for (int s = 0; s < n; ++s)
-        {
-            voice.subPhase = oscmath::advancePhase (voice.subPhase, subInc);
-            const float x = subOscillatorSample (subWave, voice.subPhase, subInc);
-            scaledL[s] = x * voice.subGainL;
-            scaledR[s] = x * voice.subGainR;
-        }
-        routeBlock (mix, scaledL, scaledR, subTo, subToBus, n);
+        renderSubOscillator (subWave, voice.subPhase, subInc, subOut, n);
+        auto& src = sources[numSources++];
+        src.left = src.right = subOut;
+        src.startL = voice.subGainL;
+        src.startR = voice.subGainR;
+        src.stepL = src.stepR = 0.0f;
+        src.ramped = false;
+        src.numRows = 0;
+        routeRows (mix, subTo, subToBus, written, src);
     }
 
     if (noiseSounds)
     {
-        for (int s = 0; s < n; ++s)
-        {
-            scaledL[s] = noiseOut[s] * voice.noiseGainL;
-            scaledR[s] = noiseOut[s] * voice.noiseGainR;
-        }
-        routeBlock (mix, scaledL, scaledR, noiseTo, noiseToBus, n);
+        auto& src = sources[numSources++];
+        src.left = src.right = noiseOut;
+        src.startL = voice.noiseGainL;
+        src.startR = voice.noiseGainR;
+        src.stepL = src.stepR = 0.0f;
+        src.ramped = false;
+        src.numRows = 0;
+        routeRows (mix, noiseTo, noiseToBus, written, src);
     }
+
+    float* zeroed[10];
+    int numZeroed = 0;
+    const auto zeroUnless = [&] (float* left, float* right, unsigned bit)
+    {
+        if ((written & bit) == 0)
+        {
+            zeroed[numZeroed++] = left;
+            zeroed[numZeroed++] = right;
+        }
+    };
+    zeroUnless (mix.l1, mix.r1, 1u);
+    zeroUnless (mix.l2, mix.r2, 2u);
+    for (int b = 0; b < 3; ++b)
+        if (reaches[b])
+            zeroUnless (mix.busL[b], mix.busR[b], 4u << b);
+    // The amplitude envelope takes the velocity here, after the noise and the oscillators have
+    // been made: nothing between reads it.
+    voicemix::mixSources (sources, numSources, offset, zeroed, numZeroed, VoiceBlock::maxSamples, amp, velocityGain,
+                          n);
 }
 
 } // namespace ag

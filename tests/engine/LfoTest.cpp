@@ -28,9 +28,8 @@ TEST (Lfo, PeriodicShapesHitTheirValuesAndRepeatEachCycle)
         float atQuarter, atHalf, atThreeQuarters;
     };
     const Case cases[] = {
-        { Lfo::sine, 1.0f, 0.0f, -1.0f },     { Lfo::triangle, 1.0f, 0.0f, -1.0f },
-        { Lfo::sawUp, -0.5f, 0.0f, 0.5f },    { Lfo::sawDown, 0.5f, 0.0f, -0.5f },
-        { Lfo::square, 1.0f, -1.0f, -1.0f },
+        { Lfo::sine, 1.0f, 0.0f, -1.0f },    { Lfo::triangle, 1.0f, 0.0f, -1.0f }, { Lfo::sawUp, -0.5f, 0.0f, 0.5f },
+        { Lfo::sawDown, 0.5f, 0.0f, -0.5f }, { Lfo::square, 1.0f, -1.0f, -1.0f },
     };
     for (const auto& c : cases)
     {
@@ -346,4 +345,26 @@ TEST (Lfo, AValueLeftUnreadSettlesToTheBitsATickWouldHaveGiven)
             ASSERT_TRUE (same (plain.smoothed, deferred.smoothed)) << c.name << " tick " << k;
         }
     }
+}
+
+TEST (LfoSync, AVoiceLfoTicksFromTheBlockItsModeTurnsPerVoiceUntilItTurnsFreeAgain)
+{
+    // Which LFOs a voice ticks follows the mode of the snapshot it renders with, from the first
+    // block that brings the change, in both directions.
+    Snapshot s;
+    s.set ("l2_shape", (float) Lfo::sawUp).set ("l2_sync", 0.0f).set ("l2_rate", 1.0f).set ("l2_mode", 0.0f);
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    renderEvents (engine, s, 4800, { { 0, on (60) } }, 512);
+    const auto& v = engine.getVoice (0);
+    const double whileFree = v.lfos[1].phase;
+
+    s.set ("l2_mode", 1.0f);
+    renderEvents (engine, s, 4800, {}, 512);
+    const double perVoice = v.lfos[1].phase;
+    EXPECT_NEAR (std::fmod (perVoice - whileFree + 1.0, 1.0), 0.1, 1e-3) << "ticked once it ran per voice";
+
+    s.set ("l2_mode", 0.0f);
+    renderEvents (engine, s, 4800, {}, 512);
+    EXPECT_EQ (v.lfos[1].phase, perVoice) << "left alone once free again";
 }
