@@ -89,7 +89,7 @@ HWY_INLINE void storePositionsInCycle (VD p, int32_t* HWY_RESTRICT idx, float* H
 #if HWY_TARGET == HWY_AVX2
     const hn::Vec<WarpI> i{ _mm256_cvttpd_epi32 (x.raw) };
 #elif HWY_TARGET <= HWY_AVX3
-    const hn::Vec<WarpI> i{ _mm512_cvttpd_epi32 (x.raw) };
+    const hn::Vec<WarpI> i{ _mm512_maskz_cvttpd_epi32 ((__mmask8) 0xff, x.raw) };
 #elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
     const hn::Vec<WarpI> i{ _mm_cvttpd_epi32 (x.raw) };
 #else
@@ -162,7 +162,7 @@ HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_REST
         hi = hn::ConcatOdd (f4, p23, p01);
     };
     int e = 0;
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET <= HWY_AVX2
     {
         // Eight positions a step: pairs 0, 1, 4, 5 and 2, 3, 6, 7 in two vectors, whose halves
         // each split into four values and their successors in order.
@@ -452,6 +452,8 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         HWY_ALIGN float frac[paddedBlock];
         double p = osc.phases[j];
         const double inc = osc.increments[j];
+        // As for the tile: a copy that starts inside the cycle stays inside it.
+        const bool inCycle = !phaseWarped && p >= 0.0 && p < 1.0 && inc >= 0.0 && inc < 0.5;
         for (int s = 0; s < n; ++s)
         {
             const double q = p + inc;
@@ -462,8 +464,12 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         std::fill (ph + n, ph + rows, 0.0);
         phaseWarpLanes (w1, ph, rows, in);
         phaseWarpLanes (w2, ph, rows, in);
-        for (int s = 0; s < rows; s += N)
-            storePositions (hn::Load (d, ph + s), idx, frac, s);
+        if (inCycle)
+            for (int s = 0; s < rows; s += N)
+                storePositionsInCycle (hn::Load (d, ph + s), idx, frac, s);
+        else
+            for (int s = 0; s < rows; s += N)
+                storePositions (hn::Load (d, ph + s), idx, frac, s);
         read (osc.frameA, osc.frameB, osc.morph, idx, frac, byCopy[j], rows);
         copyValues[j] = byCopy[j];
     }
