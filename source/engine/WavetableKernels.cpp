@@ -77,6 +77,33 @@ HWY_INLINE void storePositions (VD p, int32_t* HWY_RESTRICT idx, float* HWY_REST
 #endif
 }
 
+// The same for phases known to lie in [0, 1): the whole part needs neither the guard nor the
+// clamp, and the conversion no saturation (which is all the difference between the two; inside
+// the cycle both give the same lanes).
+HWY_INLINE void storePositionsInCycle (VD p, int32_t* HWY_RESTRICT idx, float* HWY_RESTRICT frac, int at)
+{
+    const WarpD d;
+    const WarpF f;
+    const WarpI di;
+    const VD x = hn::Mul (p, hn::Set (d, (double) Wavetable::frameSize));
+#if HWY_TARGET == HWY_AVX2
+    const hn::Vec<WarpI> i{ _mm256_cvttpd_epi32 (x.raw) };
+#elif HWY_TARGET <= HWY_AVX3
+    const hn::Vec<WarpI> i{ _mm512_maskz_cvttpd_epi32 ((__mmask8) 0xff, x.raw) };
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    const hn::Vec<WarpI> i{ _mm_cvttpd_epi32 (x.raw) };
+#else
+    const auto i = hn::DemoteTo (di, x);
+#endif
+    hn::Store (i, di, idx + at);
+#if HWY_TARGET == HWY_SCALAR
+    (void) f;
+    frac[at] = (float) hn::GetLane (hn::Sub (x, hn::PromoteTo (d, i)));
+#else
+    hn::Store (hn::DemoteTo (f, hn::Sub (x, hn::PromoteTo (d, i))), f, frac + at);
+#endif
+}
+
 // A phase warp over a tile of [group][sample][lane] phases, rows samples per group: a reading
 // warp gives every lane of a row the source's value of that sample; the others do not care where
 // a phase stands.
@@ -134,8 +161,45 @@ HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_REST
         lo = hn::ConcatEven (f4, p23, p01);
         hi = hn::ConcatOdd (f4, p23, p01);
     };
+    int e = 0;
+#if HWY_TARGET <= HWY_AVX2
+    {
+        // Eight positions a step: pairs 0, 1, 4, 5 and 2, 3, 6, 7 in two vectors, whose halves
+        // each split into four values and their successors in order.
+        const hn::Full256<float> w8;
+        const auto read8 = [&] (const float* table, const int32_t* i, auto& lo, auto& hi)
+        {
+            const auto pair = [&] (int k)
+            {
+                double v;
+                std::memcpy (&v, table + i[k], sizeof (double));
+                return v;
+            };
+            const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_set_pd (pair (1), pair (0))),
+                                                    _mm_set_pd (pair (5), pair (4)), 1);
+            const __m256d y = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_set_pd (pair (3), pair (2))),
+                                                    _mm_set_pd (pair (7), pair (6)), 1);
+            lo = hn::Vec<decltype (w8)>{ _mm256_shuffle_ps (_mm256_castpd_ps (x), _mm256_castpd_ps (y), 0x88) };
+            hi = hn::Vec<decltype (w8)>{ _mm256_shuffle_ps (_mm256_castpd_ps (x), _mm256_castpd_ps (y), 0xdd) };
+        };
+        const auto morph8 = hn::Set (w8, t);
+        for (; e + 8 <= count; e += 8)
+        {
+            const auto u = hn::Load (w8, frac + e);
+            hn::Vec<decltype (w8)> lo, hi;
+            read8 (a, idx + e, lo, hi);
+            auto v = hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u));
+            if (morphs)
+            {
+                read8 (b, idx + e, lo, hi);
+                v = hn::Add (v, hn::Mul (hn::Sub (hn::Add (lo, hn::Mul (hn::Sub (hi, lo), u)), v), morph8));
+            }
+            hn::Store (v, w8, out + e);
+        }
+    }
+#endif
     const auto morph = hn::Set (f4, t);
-    for (int e = 0; e < count; e += 4)
+    for (; e < count; e += 4)
     {
         const auto u = hn::Load (f4, frac + e);
         hn::Vec<decltype (f4)> lo, hi;
@@ -151,6 +215,51 @@ HWY_NOINLINE void readFrames (const float* HWY_RESTRICT a, const float* HWY_REST
 #endif
 }
 
+#if HWY_TARGET == HWY_AVX2
+// Copies [0, tiled) of a tile of [group][sample][lane] values, four lanes a group and rows
+// samples each (a multiple of four), into left and right over padded samples (a multiple of
+// eight, at most rows + 4: the samples past rows take zeros), the first copy onto zero. Each
+// sum takes its copies in order, as the scalar form adds them.
+HWY_INLINE void sumTiledCopies (const OscillatorState& osc, const float* HWY_RESTRICT values, int groups, int rows,
+                                int tiled, float* HWY_RESTRICT left, float* HWY_RESTRICT right, int padded)
+{
+    const hn::Full256<float> w8;
+    const hn::Full256<double> w4;
+    const hn::Full128<float> f4;
+    for (int s = 0; s < padded; s += 8)
+    {
+        auto sumL = hn::Zero (w8), sumR = hn::Zero (w8);
+        for (int g = 0; g < groups; ++g)
+        {
+            // Rows s + k in the lower halves, s + 4 + k in the upper ones.
+            const float* r = values + (g * rows + s) * 4;
+            const bool upper = s + 4 < rows;
+            const auto row = [&] (int k) {
+                return hn::Combine (w8, upper ? hn::Load (f4, r + 16 + 4 * k) : hn::Zero (f4),
+                                    hn::Load (f4, r + 4 * k));
+            };
+            const auto r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+            const auto t0 = hn::BitCast (w4, hn::InterleaveLower (w8, r0, r1));
+            const auto t1 = hn::BitCast (w4, hn::InterleaveLower (w8, r2, r3));
+            const auto t2 = hn::BitCast (w4, hn::InterleaveUpper (w8, r0, r1));
+            const auto t3 = hn::BitCast (w4, hn::InterleaveUpper (w8, r2, r3));
+            const hn::Vec<decltype (w8)> copies[4] = { hn::BitCast (w8, hn::InterleaveLower (w4, t0, t1)),
+                                                       hn::BitCast (w8, hn::InterleaveUpper (w4, t0, t1)),
+                                                       hn::BitCast (w8, hn::InterleaveLower (w4, t2, t3)),
+                                                       hn::BitCast (w8, hn::InterleaveUpper (w4, t2, t3)) };
+            for (int c = 0; c < 4 && 4 * g + c < tiled; ++c)
+            {
+                const int j = 4 * g + c;
+                sumL = hn::Add (sumL, hn::Mul (copies[c], hn::Set (w8, osc.unisonGainL[j])));
+                sumR = hn::Add (sumR, hn::Mul (copies[c], hn::Set (w8, osc.unisonGainR[j])));
+            }
+        }
+        hn::StoreU (sumL, w8, left + s);
+        hn::StoreU (sumR, w8, right + s);
+    }
+}
+#endif
+
 void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
                    float* left, float* right, int n)
 {
@@ -165,6 +274,8 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
     const bool amplitudeWarped = isAmplitudeWarp (w1.type) || isAmplitudeWarp (w2.type);
     const auto read = osc.morph > 0.0f ? &readFrames<true> : &readFrames<false>;
 
+    // The copies already in the sums.
+    int summed = 0;
     // Where each copy's values stand once they run across samples, padded values apiece.
     float* copyValues[8];
     HWY_ALIGN float byCopy[8][paddedBlock];
@@ -185,10 +296,13 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         HWY_ALIGN float frac[paddedBlock * 8];
         const int rows = (n + 3) / 4 * 4;
         const int groups = tiledGroups;
-        HWY_ALIGN double phases[16]{};
-        HWY_ALIGN double increments[16]{};
+        // The lanes past the copies at phase 0, standing still.
+        HWY_ALIGN double phases[16];
+        HWY_ALIGN double increments[16];
         std::copy_n (osc.phases, tiled, phases);
         std::copy_n (osc.increments, tiled, increments);
+        std::fill (phases + tiled, phases + groups * N, 0.0);
+        std::fill (increments + tiled, increments + groups * N, 0.0);
 
         const VD one = hn::Set (d, 1.0);
         const auto advance = [one] (VD p, VD inc)
@@ -204,37 +318,69 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
             else
                 storePositions (p, idx, frac, at);
         };
-        // Two groups at a time, so that two chains of additions overlap.
-        for (int g = 0; g < groups; g += 2)
+        // Phases that start inside the cycle with increments below half of it stay inside it
+        // (a sum of at least 1 is below 1.5, so one less is in [0, 0.5)): the sign of q - 1
+        // picks the wrapped phase, and the positions come straight from the phases.
+        const auto advanceInCycle = [one] (VD p, VD inc)
         {
-            const int at0 = g * rows * N, at1 = at0 + rows * N;
-            VD p0 = hn::Load (d, phases + g * N);
-            const VD inc0 = hn::Load (d, increments + g * N);
-            if (g + 1 < groups)
+            const VD q = hn::Add (p, inc);
+            const VD wrapped = hn::Sub (q, one);
+#if HWY_TARGET <= HWY_SSE4
+            return hn::IfNegativeThenElse (wrapped, q, wrapped);
+#else
+            // Without a blend on the sign bit alone the library's form takes the sign for the
+            // whole mask.
+            return hn::IfThenElse (hn::Lt (wrapped, hn::Zero (hn::DFromV<VD>())), q, wrapped);
+#endif
+        };
+        const auto placeInCycle = [&] (VD p, int at) { storePositionsInCycle (p, idx, frac, at); };
+        const auto run = [&] (auto step, auto put)
+        {
+            // Two groups at a time, so that two chains of additions overlap.
+            for (int g = 0; g < groups; g += 2)
             {
-                VD p1 = hn::Load (d, phases + (g + 1) * N);
-                const VD inc1 = hn::Load (d, increments + (g + 1) * N);
-                for (int s = 0; s < n; ++s)
+                const int at0 = g * rows * N, at1 = at0 + rows * N;
+                VD p0 = hn::Load (d, phases + g * N);
+                const VD inc0 = hn::Load (d, increments + g * N);
+                if (g + 1 < groups)
                 {
-                    p0 = advance (p0, inc0);
-                    p1 = advance (p1, inc1);
-                    place (p0, at0 + s * N);
-                    place (p1, at1 + s * N);
+                    VD p1 = hn::Load (d, phases + (g + 1) * N);
+                    const VD inc1 = hn::Load (d, increments + (g + 1) * N);
+                    for (int s = 0; s < n; ++s)
+                    {
+                        p0 = step (p0, inc0);
+                        p1 = step (p1, inc1);
+                        put (p0, at0 + s * N);
+                        put (p1, at1 + s * N);
+                    }
+                    hn::Store (p1, d, phases + (g + 1) * N);
+                    for (int s = n; s < rows; ++s)
+                        put (hn::Zero (d), at1 + s * N);
                 }
-                hn::Store (p1, d, phases + (g + 1) * N);
+                else
+                    for (int s = 0; s < n; ++s)
+                    {
+                        p0 = step (p0, inc0);
+                        put (p0, at0 + s * N);
+                    }
+                hn::Store (p0, d, phases + g * N);
                 for (int s = n; s < rows; ++s)
-                    place (hn::Zero (d), at1 + s * N);
+                    put (hn::Zero (d), at0 + s * N);
             }
-            else
-                for (int s = 0; s < n; ++s)
-                {
-                    p0 = advance (p0, inc0);
-                    place (p0, at0 + s * N);
-                }
-            hn::Store (p0, d, phases + g * N);
-            for (int s = n; s < rows; ++s)
-                place (hn::Zero (d), at0 + s * N);
+        };
+        bool inCycle = !phaseWarped;
+        for (int g = 0; g < groups && inCycle; ++g)
+        {
+            // NaN fails every comparison.
+            const VD p = hn::Load (d, phases + g * N), inc = hn::Load (d, increments + g * N);
+            const VD zero = hn::Zero (d);
+            inCycle = hn::AllTrue (d, hn::And (hn::And (hn::Ge (p, zero), hn::Lt (p, one)),
+                                               hn::And (hn::Ge (inc, zero), hn::Lt (inc, hn::Set (d, 0.5)))));
         }
+        if (inCycle)
+            run (advanceInCycle, placeInCycle);
+        else
+            run (advance, place);
         std::copy_n (phases, tiled, osc.phases);
 
         const int all = groups * rows * N;
@@ -247,43 +393,53 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         }
         read (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
 
-        // The values turned to run across samples, copy after copy.
-        if (N == 1)
-            for (int j = 0; j < tiled; ++j)
-                copyValues[j] = values + j * rows;
-        else
+#if HWY_TARGET == HWY_AVX2
+        if (N == 4 && !amplitudeWarped)
         {
-#if HWY_TARGET != HWY_SCALAR
-            if (N == 4)
-            {
-                // Four samples of four copies at a time.
-                const hn::Full128<float> f4;
-                for (int g = 0; g < groups; ++g)
-                    for (int s = 0; s < rows; s += 4)
-                    {
-                        const float* r = values + (g * rows + s) * 4;
-                        const auto r0 = hn::Load (f4, r), r1 = hn::Load (f4, r + 4);
-                        const auto r2 = hn::Load (f4, r + 8), r3 = hn::Load (f4, r + 12);
-                        const auto t0 = hn::InterleaveLower (f4, r0, r1), t1 = hn::InterleaveLower (f4, r2, r3);
-                        const auto t2 = hn::InterleaveUpper (f4, r0, r1), t3 = hn::InterleaveUpper (f4, r2, r3);
-                        hn::Store (hn::ConcatLowerLower (f4, t1, t0), f4, byCopy[4 * g] + s);
-                        hn::Store (hn::ConcatUpperUpper (f4, t1, t0), f4, byCopy[4 * g + 1] + s);
-                        hn::Store (hn::ConcatLowerLower (f4, t3, t2), f4, byCopy[4 * g + 2] + s);
-                        hn::Store (hn::ConcatUpperUpper (f4, t3, t2), f4, byCopy[4 * g + 3] + s);
-                    }
-            }
-            else
-#endif
-                for (int j = 0; j < tiled; ++j)
-                    for (int s = 0; s < rows; ++s)
-                        byCopy[j][s] = values[(j / N * rows + s) * N + j % N];
-            for (int j = 0; j < tiled; ++j)
-            {
-                if (padded > rows)
-                    std::fill (byCopy[j] + rows, byCopy[j] + padded, 0.0f);
-                copyValues[j] = byCopy[j];
-            }
+            // Nothing to do to a copy's values on their own: each eight samples of the tile
+            // turn in registers and go straight into the sums, copy after copy.
+            sumTiledCopies (osc, values, groups, rows, tiled, left, right, padded);
+            summed = tiled;
         }
+        else
+#endif
+            // The values turned to run across samples, copy after copy.
+            if (N == 1)
+                for (int j = 0; j < tiled; ++j)
+                    copyValues[j] = values + j * rows;
+            else
+            {
+#if HWY_TARGET != HWY_SCALAR
+                if (N == 4)
+                {
+                    // Four samples of four copies at a time.
+                    const hn::Full128<float> f4;
+                    for (int g = 0; g < groups; ++g)
+                        for (int s = 0; s < rows; s += 4)
+                        {
+                            const float* r = values + (g * rows + s) * 4;
+                            const auto r0 = hn::Load (f4, r), r1 = hn::Load (f4, r + 4);
+                            const auto r2 = hn::Load (f4, r + 8), r3 = hn::Load (f4, r + 12);
+                            const auto t0 = hn::InterleaveLower (f4, r0, r1), t1 = hn::InterleaveLower (f4, r2, r3);
+                            const auto t2 = hn::InterleaveUpper (f4, r0, r1), t3 = hn::InterleaveUpper (f4, r2, r3);
+                            hn::Store (hn::ConcatLowerLower (f4, t1, t0), f4, byCopy[4 * g] + s);
+                            hn::Store (hn::ConcatUpperUpper (f4, t1, t0), f4, byCopy[4 * g + 1] + s);
+                            hn::Store (hn::ConcatLowerLower (f4, t3, t2), f4, byCopy[4 * g + 2] + s);
+                            hn::Store (hn::ConcatUpperUpper (f4, t3, t2), f4, byCopy[4 * g + 3] + s);
+                        }
+                }
+                else
+#endif
+                    for (int j = 0; j < tiled; ++j)
+                        for (int s = 0; s < rows; ++s)
+                            byCopy[j][s] = values[(j / N * rows + s) * N + j % N];
+                for (int j = 0; j < tiled; ++j)
+                {
+                    if (padded > rows)
+                        std::fill (byCopy[j] + rows, byCopy[j] + padded, 0.0f);
+                    copyValues[j] = byCopy[j];
+                }
+            }
     }
 
     // A copy on its own: its phases one by one, everything after them across samples, the
@@ -296,6 +452,8 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         HWY_ALIGN float frac[paddedBlock];
         double p = osc.phases[j];
         const double inc = osc.increments[j];
+        // As for the tile: a copy that starts inside the cycle stays inside it.
+        const bool inCycle = !phaseWarped && p >= 0.0 && p < 1.0 && inc >= 0.0 && inc < 0.5;
         for (int s = 0; s < n; ++s)
         {
             const double q = p + inc;
@@ -306,13 +464,17 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         std::fill (ph + n, ph + rows, 0.0);
         phaseWarpLanes (w1, ph, rows, in);
         phaseWarpLanes (w2, ph, rows, in);
-        for (int s = 0; s < rows; s += N)
-            storePositions (hn::Load (d, ph + s), idx, frac, s);
+        if (inCycle)
+            for (int s = 0; s < rows; s += N)
+                storePositionsInCycle (hn::Load (d, ph + s), idx, frac, s);
+        else
+            for (int s = 0; s < rows; s += N)
+                storePositions (hn::Load (d, ph + s), idx, frac, s);
         read (osc.frameA, osc.frameB, osc.morph, idx, frac, byCopy[j], rows);
         copyValues[j] = byCopy[j];
     }
 
-    for (int j = 0; j < count; ++j)
+    for (int j = summed; j < count; ++j)
     {
         float* v = copyValues[j];
         if (amplitudeWarped)

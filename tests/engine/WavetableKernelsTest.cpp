@@ -251,3 +251,67 @@ TEST (UnisonLanes, PhasesOutsideTheCycleReadWhereTheScalarCopiesRead)
                         }
         });
 }
+
+// Phases and increments at the edges of the cycle: a sum that rounds to exactly 1, a phase on the
+// last position of the frame (which reads the wrap sample), increments just below half the cycle
+// and exactly at it, negative zeros, and a phase of exactly 1, mixed across the copies and read
+// with gains of both zeros, with no warp and with an amplitude warp, against the scalar copies.
+TEST (UnisonLanes, PhasesAtTheEdgesOfTheCycleWrapAsTheScalarCopiesWrap)
+{
+    const double belowOne = std::nextafter (1.0, 0.0), belowHalf = std::nextafter (0.5, 0.0);
+    const double edges[][2] = {
+        { belowOne, belowHalf },      { 0.5, belowHalf },      { belowOne, 0x1p-53 }, { -0.0, 0.0 }, { -0.0, -0.0 },
+        { 0.0, belowHalf },           { belowOne, 0.0 },       { 0.5, 0.5 },          { 1.0, 0.1 },  { 0.25, -0.0 },
+        { 2047.5 / 2048.0, 0x1p-12 }, { 0x1p-1074, 0x1p-1074 }
+    };
+    const float gains[] = { 0.7f, -0.0f, 0.0f, -1.3f, 1.0f };
+    std::vector<float> frames (2 * Wavetable::levelStride);
+    for (size_t k = 0; k < frames.size(); ++k)
+        frames[k] = k % 7 == 0 ? -0.0f : (float) std::cos (0.013 * (double) k) - 0.5f;
+    float silence[maxVoiceBlock]{};
+    const WarpSources in{ { silence, silence, silence }, silence };
+
+    onEveryTarget (
+        [&]
+        {
+            for (int k = 0; k < (int) std::size (edges); ++k)
+                for (const int count : { 1, 3, 4, 5, 8 })
+                    for (const float morph : { 0.0f, 0.3f })
+                        for (const int type : { (int) warpOff, (int) warpRectify })
+                            for (const int n : { maxVoiceBlock, 13, 1 })
+                            {
+                                OscillatorState osc;
+                                osc.unisonCount = count;
+                                osc.frameA = frames.data();
+                                osc.frameB = frames.data() + Wavetable::levelStride;
+                                osc.morph = morph;
+                                for (int j = 0; j < count; ++j)
+                                {
+                                    const auto& edge = edges[(k + j) % std::size (edges)];
+                                    osc.phases[j] = edge[0];
+                                    osc.increments[j] = edge[1];
+                                    osc.unisonGainL[j] = gains[j % std::size (gains)];
+                                    osc.unisonGainR[j] = gains[(j + 2) % std::size (gains)];
+                                }
+                                PreparedWarp w1, w2;
+                                w1.prepare (type, 0.6f);
+                                OscillatorState scalarOsc = osc;
+                                float l[maxVoiceBlock], r[maxVoiceBlock], sl[maxVoiceBlock], sr[maxVoiceBlock];
+                                wide::renderUnisonCopies (osc, w1, w2, in, l, r, n);
+                                wide::renderUnisonCopiesScalar (scalarOsc, w1, w2, in, sl, sr, n);
+                                const auto trace = ::testing::Message()
+                                                   << "edge " << k << " copies " << count << " morph " << morph
+                                                   << " warp " << type << " n " << n;
+                                for (int s = 0; s < n; ++s)
+                                {
+                                    ASSERT_TRUE (sameValue (l[s], sl[s]))
+                                        << trace << " sample " << s << ": " << l[s] << " against " << sl[s];
+                                    ASSERT_TRUE (sameValue (r[s], sr[s]))
+                                        << trace << " sample " << s << ": " << r[s] << " against " << sr[s];
+                                }
+                                for (int j = 0; j < count; ++j)
+                                    ASSERT_TRUE (sameValue (osc.phases[j], scalarOsc.phases[j]))
+                                        << trace << " copy " << j;
+                            }
+        });
+}
