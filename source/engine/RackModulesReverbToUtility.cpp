@@ -5,6 +5,7 @@
 #include "EffectsRack.h"
 
 #include "ParameterSnapshot.h"
+#include "RackLanes.h"
 
 #include <cmath>
 
@@ -128,38 +129,42 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
     const int capacity = wetBuffer.getNumSamples();
 
     // The wet buffer holds one prepared block; a longer call is worked through in runs of it.
-    for (int start = 0; start < numSamples; start += capacity)
-    {
-        const int n = juce::jmin (capacity, numSamples - start);
-        float* l = left + start;
-        float* r = right + start;
-        float* wetL = wetBuffer.getWritePointer (0);
-        float* wetR = wetBuffer.getWritePointer (1);
-        juce::FloatVectorOperations::copy (wetL, l, n);
-        juce::FloatVectorOperations::copy (wetR, r, n);
+    racklanes::runOnLanes (
+        [&]() noexcept
+        {
+            for (int start = 0; start < numSamples; start += capacity)
+            {
+                const int n = juce::jmin (capacity, numSamples - start);
+                float* l = left + start;
+                float* r = right + start;
+                float* wetL = wetBuffer.getWritePointer (0);
+                float* wetR = wetBuffer.getWritePointer (1);
+                juce::FloatVectorOperations::copy (wetL, l, n);
+                juce::FloatVectorOperations::copy (wetR, r, n);
 
-        if (type == convolutionType)
-        {
-            for (int i = 0; i < n && !liveHeard; ++i)
-                liveHeard = wetL[i] != 0.0f || wetR[i] != 0.0f;
-            float* channels[2] = { wetL, wetR };
-            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
-            liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
-            liveProcessed += n;
-            if (liveRunSinceLoad < settledRun)
-                liveRunSinceLoad += n;
-        }
-        else
-        {
-            algorithmicReverb.processStereo (wetL, wetR, n);
-        }
+                if (type == convolutionType)
+                {
+                    for (int i = 0; i < n && !liveHeard; ++i)
+                        liveHeard = wetL[i] != 0.0f || wetR[i] != 0.0f;
+                    float* channels[2] = { wetL, wetR };
+                    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+                    liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+                    liveProcessed += n;
+                    if (liveRunSinceLoad < settledRun)
+                        liveRunSinceLoad += n;
+                }
+                else
+                {
+                    algorithmicReverb.processStereo (wetL, wetR, n);
+                }
 
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = dryGain * l[i] + wetMix * wetL[i];
-            r[i] = dryGain * r[i] + wetMix * wetR[i];
-        }
-    }
+                for (int i = 0; i < n; ++i)
+                {
+                    l[i] = dryGain * l[i] + wetMix * wetL[i];
+                    r[i] = dryGain * r[i] + wetMix * wetR[i];
+                }
+            }
+        });
 }
 
 void EffectsRack::updateEqCoefficients (const float* p) noexcept
