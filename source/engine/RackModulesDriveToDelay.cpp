@@ -6,6 +6,7 @@
 
 #include "ParameterSnapshot.h"
 #include "Pi.h"
+#include "RackLanes.h"
 #include "SoftClip.h"
 
 #include <cmath>
@@ -129,14 +130,18 @@ void EffectsRack::processDistortion (float* left, float* right, int numSamples, 
         }
     };
 
-    switch (mode)
-    {
-        case tube: run (std::integral_constant<int, tube>{}); break;
-        case overdrive: run (std::integral_constant<int, overdrive>{}); break;
-        case wavefold: run (std::integral_constant<int, wavefold>{}); break;
-        case bitcrush: run (std::integral_constant<int, bitcrush>{}); break;
-        default: run (std::integral_constant<int, rectify>{}); break;
-    }
+    racklanes::runOnLanes (
+        [&]() noexcept
+        {
+            switch (mode)
+            {
+                case tube: run (std::integral_constant<int, tube>{}); break;
+                case overdrive: run (std::integral_constant<int, overdrive>{}); break;
+                case wavefold: run (std::integral_constant<int, wavefold>{}); break;
+                case bitcrush: run (std::integral_constant<int, bitcrush>{}); break;
+                default: run (std::integral_constant<int, rectify>{}); break;
+            }
+        });
 }
 
 void EffectsRack::processShifter (float* left, float* right, int numSamples, const float* p, double) noexcept
