@@ -26,17 +26,29 @@
 namespace ag::racklanes
 {
 
+// Both copies are functions of their own that take the loop by value: a loop inlined into the
+// caller beside a call that takes its address came out slower in the baseline form.
+template <typename Loop>
+[[gnu::flatten, gnu::noinline]] void runBaseline (Loop loop) noexcept
+{
+    loop();
+}
+
 #if defined(__x86_64__)
 template <typename Loop>
-[[gnu::flatten, gnu::target ("avx2")]] void runAvx2 (Loop& loop) noexcept
+[[gnu::flatten, gnu::target ("avx2")]] void runAvx2 (Loop loop) noexcept
 {
     loop();
 }
 #endif
 
 // Runs `loop` in the form the engine's kernels run at. Audio thread; allocates nothing.
+//
+// The loop takes what it reads by value ([=, this]) and each copy gets a copy of it: then no
+// local's address leaves the caller, so neither copy has to reload a setting after every store
+// through a sample pointer, as it would if the setting might lie where the samples are written.
 template <typename Loop>
-void runOnLanes (Loop&& loop) noexcept
+void runOnLanes (const Loop& loop) noexcept
 {
 #if defined(__x86_64__)
     if (simd::runsAvx2())
@@ -45,7 +57,7 @@ void runOnLanes (Loop&& loop) noexcept
         return;
     }
 #endif
-    loop();
+    runBaseline (loop);
 }
 
 } // namespace ag::racklanes

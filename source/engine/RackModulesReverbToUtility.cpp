@@ -130,7 +130,7 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
 
     // The wet buffer holds one prepared block; a longer call is worked through in runs of it.
     racklanes::runOnLanes (
-        [&]() noexcept
+        [=, this]() noexcept
         {
             for (int start = 0; start < numSamples; start += capacity)
             {
@@ -208,7 +208,7 @@ void EffectsRack::processEq (float* left, float* right, int numSamples, const fl
         return;
 
     updateEqCoefficients (p);
-    racklanes::runOnLanes ([&]() noexcept { runEqChains (eqFilters, left, right, numSamples); });
+    racklanes::runOnLanes ([=, this]() noexcept { runEqChains (eqFilters, left, right, numSamples); });
 }
 
 void EffectsRack::processCompressor (float* left, float* right, int numSamples, const float* p, double) noexcept
@@ -227,7 +227,7 @@ void EffectsRack::processCompressor (float* left, float* right, int numSamples, 
     const bool multiband = p[compMode] > 0.5f;
 
     racklanes::runOnLanes (
-        [&]() noexcept
+        [=, this]() noexcept
         {
             if (!multiband)
             {
@@ -300,7 +300,7 @@ void EffectsRack::processUtility (float* left, float* right, int numSamples, con
     // the samples in order, so every sample meets the same sums as in one pass, and each loop
     // holds its state in registers and decides its mode once.
     racklanes::runOnLanes (
-        [&]() noexcept
+        [=, this]() noexcept
         {
             if (monoBass)
             {
