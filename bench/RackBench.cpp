@@ -113,6 +113,46 @@ void BM_SingleModule (benchmark::State& state)
     state.counters["core_%"] = benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One module on in each of its modes (the mode value below, its other settings as above), so a
+// change to one mode's loop shows in that mode's figure: 512-sample blocks at 48 kHz.
+struct ModuleMode
+{
+    int type, modeKey;
+};
+constexpr ModuleMode moduleModes[] = {
+    { EffectsRack::distortion, slot::distMode }, { EffectsRack::frequencyShifter, slot::shiftMode },
+    { EffectsRack::delay, slot::dlyMode },       { EffectsRack::reverb, slot::revType },
+    { EffectsRack::compressor, slot::compMode }, { EffectsRack::utility, slot::utilMs }
+};
+
+void BM_ModuleMode (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    const auto& module = moduleModes[(size_t) state.range (0)];
+    EffectsRack rack;
+    rack.loadBuiltInHall();
+    rack.prepare (rate, 512);
+    auto params = allModulesOn (2);
+    const int onKeys[] = { slot::distOn, slot::shiftOn, slot::chorOn, slot::phasOn, slot::dlyOn,
+                           slot::revOn,  slot::eqOn,    slot::compOn, slot::utilOn };
+    for (int t = 0; t < EffectsRack::numModuleTypes; ++t)
+        params[(size_t) onKeys[t]] = t == module.type ? 1.0f : 0.0f;
+    params[(size_t) module.modeKey] = (float) state.range (1);
+    const Signal source (512);
+    Signal work (512);
+    juce::int64 samples = 0;
+    for (auto _ : state)
+    {
+        std::copy (source.left.begin(), source.left.end(), work.left.begin());
+        std::copy (source.right.begin(), source.right.end(), work.right.begin());
+        rack.processModule (module.type, work.left.data(), work.right.data(), 512, params.data(), 128.0);
+        benchmark::DoNotOptimize (work.left.data());
+        samples += 512;
+    }
+    state.counters["core_%"] =
+        benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Controllers 120/123 reset the racks on the audio thread. Every module has run for longer than
 // the impulse (all of the convolution's state is in use) before the reset. With 5 s between
 // resets the spare convolution is clean again and the reset swaps; with 1 s it is not, and the
@@ -143,4 +183,12 @@ BENCHMARK (BM_OneRackConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicros
 BENCHMARK (BM_ThreeRacksConvolution)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OneRackAlgorithmicHall)->Arg (512)->Arg (64)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SingleModule)->ArgsProduct ({ { 0, 1, 2, 3, 4, 6, 7, 8 }, { 2 } })->Args ({ 5, 2 })->Args ({ 5, 4 })->Unit (benchmark::kMicrosecond);
+// Module (the table's row), mode.
+BENCHMARK (BM_ModuleMode)
+    ->ArgsProduct ({ { 0 }, { 0, 1, 2, 3, 4 } })
+    ->ArgsProduct ({ { 1, 2 }, { 0, 1, 2 } })
+    ->ArgsProduct ({ { 3 }, { 0, 1, 2, 3, 4 } })
+    ->ArgsProduct ({ { 4 }, { 0, 1 } })
+    ->ArgsProduct ({ { 5 }, { 0, 1, 2, 3 } })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_RackResetAfterUse)->ArgsProduct ({ { 48000, 96000, 192000 }, { 5, 1 } })->Iterations (5)->Unit (benchmark::kMicrosecond);

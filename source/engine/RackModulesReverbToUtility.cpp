@@ -5,6 +5,7 @@
 #include "EffectsRack.h"
 
 #include "ParameterSnapshot.h"
+#include "RackLanes.h"
 
 #include <cmath>
 
@@ -128,38 +129,42 @@ void EffectsRack::processReverb (float* left, float* right, int numSamples, cons
     const int capacity = wetBuffer.getNumSamples();
 
     // The wet buffer holds one prepared block; a longer call is worked through in runs of it.
-    for (int start = 0; start < numSamples; start += capacity)
-    {
-        const int n = juce::jmin (capacity, numSamples - start);
-        float* l = left + start;
-        float* r = right + start;
-        float* wetL = wetBuffer.getWritePointer (0);
-        float* wetR = wetBuffer.getWritePointer (1);
-        juce::FloatVectorOperations::copy (wetL, l, n);
-        juce::FloatVectorOperations::copy (wetR, r, n);
+    racklanes::runOnLanes (
+        [=, this]() noexcept
+        {
+            for (int start = 0; start < numSamples; start += capacity)
+            {
+                const int n = juce::jmin (capacity, numSamples - start);
+                float* l = left + start;
+                float* r = right + start;
+                float* wetL = wetBuffer.getWritePointer (0);
+                float* wetR = wetBuffer.getWritePointer (1);
+                juce::FloatVectorOperations::copy (wetL, l, n);
+                juce::FloatVectorOperations::copy (wetR, r, n);
 
-        if (type == convolutionType)
-        {
-            for (int i = 0; i < n && !liveHeard; ++i)
-                liveHeard = wetL[i] != 0.0f || wetR[i] != 0.0f;
-            float* channels[2] = { wetL, wetR };
-            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
-            liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
-            liveProcessed += n;
-            if (liveRunSinceLoad < settledRun)
-                liveRunSinceLoad += n;
-        }
-        else
-        {
-            algorithmicReverb.processStereo (wetL, wetR, n);
-        }
+                if (type == convolutionType)
+                {
+                    for (int i = 0; i < n && !liveHeard; ++i)
+                        liveHeard = wetL[i] != 0.0f || wetR[i] != 0.0f;
+                    float* channels[2] = { wetL, wetR };
+                    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+                    liveConvolution->process (juce::dsp::ProcessContextReplacing<float> (block));
+                    liveProcessed += n;
+                    if (liveRunSinceLoad < settledRun)
+                        liveRunSinceLoad += n;
+                }
+                else
+                {
+                    algorithmicReverb.processStereo (wetL, wetR, n);
+                }
 
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = dryGain * l[i] + wetMix * wetL[i];
-            r[i] = dryGain * r[i] + wetMix * wetR[i];
-        }
-    }
+                for (int i = 0; i < n; ++i)
+                {
+                    l[i] = dryGain * l[i] + wetMix * wetL[i];
+                    r[i] = dryGain * r[i] + wetMix * wetR[i];
+                }
+            }
+        });
 }
 
 void EffectsRack::updateEqCoefficients (const float* p) noexcept
@@ -203,7 +208,7 @@ void EffectsRack::processEq (float* left, float* right, int numSamples, const fl
         return;
 
     updateEqCoefficients (p);
-    runEqChains (eqFilters, left, right, numSamples);
+    racklanes::runOnLanes ([=, this]() noexcept { runEqChains (eqFilters, left, right, numSamples); });
 }
 
 void EffectsRack::processCompressor (float* left, float* right, int numSamples, const float* p, double) noexcept
@@ -221,40 +226,48 @@ void EffectsRack::processCompressor (float* left, float* right, int numSamples, 
     const float amount = p[compAmt];
     const bool multiband = p[compMode] > 0.5f;
 
-    if (! multiband)
-    {
-        for (int i = 0; i < numSamples; ++i)
+    racklanes::runOnLanes (
+        [=, this]() noexcept
         {
-            const float xl = left[i], xr = right[i];
-            const float g = curve.computeGain (bandEnvelopes[0], std::max (std::abs (xl), std::abs (xr)), false);
-            left[i] = xl + (makeup * g * xl - xl) * amount;
-            right[i] = xr + (makeup * g * xr - xr) * amount;
-        }
-        return;
-    }
+            if (!multiband)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const float xl = left[i], xr = right[i];
+                    const float g =
+                        curve.computeGain (bandEnvelopes[0], std::max (std::abs (xl), std::abs (xr)), false);
+                    left[i] = xl + (makeup * g * xl - xl) * amount;
+                    right[i] = xr + (makeup * g * xr - xr) * amount;
+                }
+                return;
+            }
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float x[2] = { left[i], right[i] };
-        float low[2], mid[2], high[2];
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float x[2] = { left[i], right[i] };
+                float low[2], mid[2], high[2];
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            low[ch] = crossovers[0].processSample (ch, x[ch]);
-            const float upper = crossovers[1].processSample (ch, x[ch]);
-            mid[ch] = crossovers[2].processSample (ch, upper);
-            high[ch] = crossovers[3].processSample (ch, upper);
-        }
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    low[ch] = crossovers[0].processSample (ch, x[ch]);
+                    const float upper = crossovers[1].processSample (ch, x[ch]);
+                    mid[ch] = crossovers[2].processSample (ch, upper);
+                    high[ch] = crossovers[3].processSample (ch, upper);
+                }
 
-        const float gLow = curve.computeGain (bandEnvelopes[0], std::max (std::abs (low[0]), std::abs (low[1])), true);
-        const float gMid = curve.computeGain (bandEnvelopes[1], std::max (std::abs (mid[0]), std::abs (mid[1])), true);
-        const float gHigh = curve.computeGain (bandEnvelopes[2], std::max (std::abs (high[0]), std::abs (high[1])), true);
+                const float gLow =
+                    curve.computeGain (bandEnvelopes[0], std::max (std::abs (low[0]), std::abs (low[1])), true);
+                const float gMid =
+                    curve.computeGain (bandEnvelopes[1], std::max (std::abs (mid[0]), std::abs (mid[1])), true);
+                const float gHigh =
+                    curve.computeGain (bandEnvelopes[2], std::max (std::abs (high[0]), std::abs (high[1])), true);
 
-        const float wetL = low[0] * gLow + mid[0] * gMid + high[0] * gHigh;
-        const float wetR = low[1] * gLow + mid[1] * gMid + high[1] * gHigh;
-        left[i] = x[0] + (makeup * wetL - x[0]) * amount;
-        right[i] = x[1] + (makeup * wetR - x[1]) * amount;
-    }
+                const float wetL = low[0] * gLow + mid[0] * gMid + high[0] * gHigh;
+                const float wetR = low[1] * gLow + mid[1] * gMid + high[1] * gHigh;
+                left[i] = x[0] + (makeup * wetL - x[0]) * amount;
+                right[i] = x[1] + (makeup * wetR - x[1]) * amount;
+            }
+        });
 }
 
 void EffectsRack::processUtility (float* left, float* right, int numSamples, const float* p, double) noexcept
@@ -286,76 +299,83 @@ void EffectsRack::processUtility (float* left, float* right, int numSamples, con
     // The stages run one after another over the whole block: each keeps its own state and sees
     // the samples in order, so every sample meets the same sums as in one pass, and each loop
     // holds its state in registers and decides its mode once.
-    if (monoBass)
-    {
-        // Below the cutoff both sides share the mono sum; above it they keep their own signal.
-        for (int i = 0; i < numSamples; ++i)
+    racklanes::runOnLanes (
+        [=, this]() noexcept
         {
-            const float l = left[i], r = right[i];
-            const float lowL = monoBassLow.processSample (0, l);
-            const float lowR = monoBassLow.processSample (1, r);
-            const float highL = monoBassHigh.processSample (0, l);
-            const float highR = monoBassHigh.processSample (1, r);
-            const float m = (lowL + lowR) * 0.5f;
-            left[i] = highL + m;
-            right[i] = highR + m;
-        }
-    }
+            if (monoBass)
+            {
+                // Below the cutoff both sides share the mono sum; above it they keep their own signal.
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const float l = left[i], r = right[i];
+                    const float lowL = monoBassLow.processSample (0, l);
+                    const float lowR = monoBassLow.processSample (1, r);
+                    const float highL = monoBassHigh.processSample (0, l);
+                    const float highR = monoBassHigh.processSample (1, r);
+                    const float m = (lowL + lowR) * 0.5f;
+                    left[i] = highL + m;
+                    right[i] = highR + m;
+                }
+            }
 
-    if (midSide == midOnly)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
-    }
-    else if (midSide == sideOnly)
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float side = (left[i] - right[i]) * 0.5f * width;
-            left[i] = side;
-            right[i] = -side;
-        }
-    }
-    else
-    {
-        const bool swap = midSide == swapSides;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float l = left[i], r = right[i];
-            const float mid = (l + r) * 0.5f;
-            const float side = (l - r) * 0.5f * width;
-            left[i] = swap ? mid - side : mid + side;
-            right[i] = swap ? mid + side : mid - side;
-        }
-    }
+            if (midSide == midOnly)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                    left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+            }
+            else if (midSide == sideOnly)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const float side = (left[i] - right[i]) * 0.5f * width;
+                    left[i] = side;
+                    right[i] = -side;
+                }
+            }
+            else
+            {
+                const bool swap = midSide == swapSides;
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    const float l = left[i], r = right[i];
+                    const float mid = (l + r) * 0.5f;
+                    const float side = (l - r) * 0.5f * width;
+                    left[i] = swap ? mid - side : mid + side;
+                    right[i] = swap ? mid + side : mid - side;
+                }
+            }
 
-    // A pair's two sides share one cutoff, so their coefficients are worked out once.
-    const auto runPair = [&] (SvfCoefficients& stateLeft, SvfCoefficients& stateRight, float cutoff, auto output)
-    {
-        SvfCoefficients l = stateLeft, r = stateRight;
-        l.set (cutoff, 0.1f, rate);
-        r.a1 = l.a1;
-        r.a2 = l.a2;
-        r.a3 = l.a3;
-        r.k = l.k;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            left[i] = output (l.tick (left[i]));
-            right[i] = output (r.tick (right[i]));
-        }
-        stateLeft = l;
-        stateRight = r;
-    };
-    if (highPass)
-        runPair (utilityFilters[0], utilityFilters[1], p[utilHp], [] (SvfCoefficients::Outputs o) { return o.high; });
-    if (lowPass)
-        runPair (utilityFilters[2], utilityFilters[3], p[utilLp], [] (SvfCoefficients::Outputs o) { return o.low; });
+            // A pair's two sides share one cutoff, so their coefficients are worked out once.
+            const auto runPair =
+                [&] (SvfCoefficients& stateLeft, SvfCoefficients& stateRight, float cutoff, auto output)
+            {
+                SvfCoefficients l = stateLeft, r = stateRight;
+                l.set (cutoff, 0.1f, rate);
+                r.a1 = l.a1;
+                r.a2 = l.a2;
+                r.a3 = l.a3;
+                r.k = l.k;
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    left[i] = output (l.tick (left[i]));
+                    right[i] = output (r.tick (right[i]));
+                }
+                stateLeft = l;
+                stateRight = r;
+            };
+            if (highPass)
+                runPair (utilityFilters[0], utilityFilters[1], p[utilHp],
+                         [] (SvfCoefficients::Outputs o) { return o.high; });
+            if (lowPass)
+                runPair (utilityFilters[2], utilityFilters[3], p[utilLp],
+                         [] (SvfCoefficients::Outputs o) { return o.low; });
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = left[i] * gain * panLeft;
-        right[i] = right[i] * gain * panRight;
-    }
+            for (int i = 0; i < numSamples; ++i)
+            {
+                left[i] = left[i] * gain * panLeft;
+                right[i] = right[i] * gain * panRight;
+            }
+        });
 }
 
 } // namespace ag

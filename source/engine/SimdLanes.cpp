@@ -55,6 +55,19 @@ const char* activeLanes()
     return hwy::TargetName (HWY_DYNAMIC_DISPATCH (formRunning)());
 }
 
+bool runsAvx2()
+{
+    chooseLanes();
+#if HWY_ARCH_X86
+    // Highway numbers its x86 targets from the widest down, so AVX2 and every AVX-512 form lie
+    // at or below it; the baseline forms lie above.
+    const int64_t form = HWY_DYNAMIC_DISPATCH (formRunning)();
+    return form <= HWY_AVX2;
+#else
+    return false;
+#endif
+}
+
 } // namespace simd
 } // namespace ag
 

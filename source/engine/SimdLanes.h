@@ -18,4 +18,10 @@ void chooseLanes();
 // The name of the target the kernels run at, such as "AVX2" or "SCALAR" (the baseline).
 const char* activeLanes();
 
+// Whether the dispatched form is AVX2 or wider. Code outside Highway that keeps a second copy
+// compiled with an AVX2 target attribute asks this before each block, so it follows the kernels'
+// choice (the narrow setting included). Safe on the audio thread once chooseLanes has run: a
+// table read and a call.
+bool runsAvx2();
+
 } // namespace ag::simd
