@@ -258,6 +258,57 @@ HWY_INLINE void sumTiledCopies (const OscillatorState& osc, const float* HWY_RES
         hn::StoreU (sumR, w8, right + s);
     }
 }
+#elif HWY_TARGET <= HWY_AVX3
+// The same with eight lanes a group: each eight samples of a group, one row of eight copies
+// apiece, turn into eight vectors of one copy each (the rows past rows read as zeros). padded is
+// a multiple of sixteen and may reach up to twelve samples past rows, which take zeros.
+HWY_INLINE void sumTiledCopies (const OscillatorState& osc, const float* HWY_RESTRICT values, int groups, int rows,
+                                int tiled, float* HWY_RESTRICT left, float* HWY_RESTRICT right, int padded)
+{
+    const hn::Full256<float> w8;
+    using V8 = hn::Vec<decltype (w8)>;
+    int s = 0;
+    for (; s < rows; s += 8)
+    {
+        auto sumL = hn::Zero (w8), sumR = hn::Zero (w8);
+        const bool upper = s + 4 < rows;
+        for (int g = 0; g < groups; ++g)
+        {
+            const float* r = values + (g * rows + s) * 8;
+            const auto row = [&] (int k) { return k < 4 || upper ? _mm256_load_ps (r + 8 * k) : _mm256_setzero_ps(); };
+            const __m256 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+            const __m256 r4 = row (4), r5 = row (5), r6 = row (6), r7 = row (7);
+            // Pairs of rows interleaved, then fours, then the halves of rows 0-3 and 4-7 joined.
+            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+            const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+            const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
+            const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+            const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+            const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+            const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+            const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+            const V8 copies[8] = {
+                V8{ _mm256_permute2f128_ps (u0, u4, 0x20) }, V8{ _mm256_permute2f128_ps (u1, u5, 0x20) },
+                V8{ _mm256_permute2f128_ps (u2, u6, 0x20) }, V8{ _mm256_permute2f128_ps (u3, u7, 0x20) },
+                V8{ _mm256_permute2f128_ps (u0, u4, 0x31) }, V8{ _mm256_permute2f128_ps (u1, u5, 0x31) },
+                V8{ _mm256_permute2f128_ps (u2, u6, 0x31) }, V8{ _mm256_permute2f128_ps (u3, u7, 0x31) }
+            };
+            for (int c = 0; c < 8 && 8 * g + c < tiled; ++c)
+            {
+                const int j = 8 * g + c;
+                sumL = hn::Add (sumL, hn::Mul (copies[c], hn::Set (w8, osc.unisonGainL[j])));
+                sumR = hn::Add (sumR, hn::Mul (copies[c], hn::Set (w8, osc.unisonGainR[j])));
+            }
+        }
+        hn::StoreU (sumL, w8, left + s);
+        hn::StoreU (sumR, w8, right + s);
+    }
+    for (; s < padded; s += 8)
+    {
+        hn::StoreU (hn::Zero (w8), w8, left + s);
+        hn::StoreU (hn::Zero (w8), w8, right + s);
+    }
+}
 #endif
 
 void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedWarp& w2, const WarpSources& in,
@@ -393,8 +444,8 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
         }
         read (osc.frameA, osc.frameB, osc.morph, idx, frac, values, all);
 
-#if HWY_TARGET == HWY_AVX2
-        if (N == 4 && !amplitudeWarped)
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET <= HWY_AVX3
+        if ((HWY_TARGET == HWY_AVX2 ? N == 4 : N == 8) && !amplitudeWarped)
         {
             // Nothing to do to a copy's values on their own: each eight samples of the tile
             // turn in registers and go straight into the sums, copy after copy.
