@@ -259,40 +259,49 @@ HWY_INLINE void sumTiledCopies (const OscillatorState& osc, const float* HWY_RES
     }
 }
 #elif HWY_TARGET <= HWY_AVX3
-// The same with eight lanes a group: each eight samples of a group, one row of eight copies
-// apiece, turn into eight vectors of one copy each (the rows past rows read as zeros). padded is
-// a multiple of sixteen and may reach up to twelve samples past rows, which take zeros.
+using V8 = hn::Vec<hn::Full256<float>>;
+
+// Eight samples of a group of the tile, one row of eight copies apiece from r, turned into one
+// vector per copy; with upper false the last four rows read as zeros.
+HWY_INLINE void turnRows (const float* HWY_RESTRICT r, bool upper, V8 (&copies)[8])
+{
+    const auto row = [&] (int k) { return k < 4 || upper ? _mm256_load_ps (r + 8 * k) : _mm256_setzero_ps(); };
+    const __m256 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    const __m256 r4 = row (4), r5 = row (5), r6 = row (6), r7 = row (7);
+    // Pairs of rows interleaved, then fours, then the halves of rows 0-3 and 4-7 joined.
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+    const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
+    const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    copies[0] = V8{ _mm256_permute2f128_ps (u0, u4, 0x20) };
+    copies[1] = V8{ _mm256_permute2f128_ps (u1, u5, 0x20) };
+    copies[2] = V8{ _mm256_permute2f128_ps (u2, u6, 0x20) };
+    copies[3] = V8{ _mm256_permute2f128_ps (u3, u7, 0x20) };
+    copies[4] = V8{ _mm256_permute2f128_ps (u0, u4, 0x31) };
+    copies[5] = V8{ _mm256_permute2f128_ps (u1, u5, 0x31) };
+    copies[6] = V8{ _mm256_permute2f128_ps (u2, u6, 0x31) };
+    copies[7] = V8{ _mm256_permute2f128_ps (u3, u7, 0x31) };
+}
+
+// The same with eight lanes a group: each eight samples of a group turn into eight vectors of
+// one copy each. padded is a multiple of sixteen and may reach up to twelve samples past rows,
+// which take zeros.
 HWY_INLINE void sumTiledCopies (const OscillatorState& osc, const float* HWY_RESTRICT values, int groups, int rows,
                                 int tiled, float* HWY_RESTRICT left, float* HWY_RESTRICT right, int padded)
 {
     const hn::Full256<float> w8;
-    using V8 = hn::Vec<decltype (w8)>;
     int s = 0;
     for (; s < rows; s += 8)
     {
         auto sumL = hn::Zero (w8), sumR = hn::Zero (w8);
-        const bool upper = s + 4 < rows;
         for (int g = 0; g < groups; ++g)
         {
-            const float* r = values + (g * rows + s) * 8;
-            const auto row = [&] (int k) { return k < 4 || upper ? _mm256_load_ps (r + 8 * k) : _mm256_setzero_ps(); };
-            const __m256 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
-            const __m256 r4 = row (4), r5 = row (5), r6 = row (6), r7 = row (7);
-            // Pairs of rows interleaved, then fours, then the halves of rows 0-3 and 4-7 joined.
-            const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
-            const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
-            const __m256 t4 = _mm256_unpacklo_ps (r4, r5), t5 = _mm256_unpackhi_ps (r4, r5);
-            const __m256 t6 = _mm256_unpacklo_ps (r6, r7), t7 = _mm256_unpackhi_ps (r6, r7);
-            const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
-            const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
-            const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
-            const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
-            const V8 copies[8] = {
-                V8{ _mm256_permute2f128_ps (u0, u4, 0x20) }, V8{ _mm256_permute2f128_ps (u1, u5, 0x20) },
-                V8{ _mm256_permute2f128_ps (u2, u6, 0x20) }, V8{ _mm256_permute2f128_ps (u3, u7, 0x20) },
-                V8{ _mm256_permute2f128_ps (u0, u4, 0x31) }, V8{ _mm256_permute2f128_ps (u1, u5, 0x31) },
-                V8{ _mm256_permute2f128_ps (u2, u6, 0x31) }, V8{ _mm256_permute2f128_ps (u3, u7, 0x31) }
-            };
+            V8 copies[8];
+            turnRows (values + (g * rows + s) * 8, s + 4 < rows, copies);
             for (int c = 0; c < 8 && 8 * g + c < tiled; ++c)
             {
                 const int j = 8 * g + c;
@@ -479,6 +488,20 @@ void renderCopies (OscillatorState& osc, const PreparedWarp& w1, const PreparedW
                             hn::Store (hn::ConcatUpperUpper (f4, t3, t2), f4, byCopy[4 * g + 3] + s);
                         }
                 }
+#if HWY_TARGET <= HWY_AVX3
+                else if (N == 8)
+                {
+                    // Eight samples of eight copies at a time.
+                    for (int g = 0; g < groups; ++g)
+                        for (int s = 0; s < rows; s += 8)
+                        {
+                            V8 copies[8];
+                            turnRows (values + (g * rows + s) * 8, s + 4 < rows, copies);
+                            for (int c = 0; c < 8 && 8 * g + c < tiled; ++c)
+                                hn::Store (copies[c], hn::Full256<float>(), byCopy[8 * g + c] + s);
+                        }
+                }
+#endif
                 else
 #endif
                     for (int j = 0; j < tiled; ++j)
