@@ -112,6 +112,8 @@ inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, 
 {
     if (type == noisePink)
         noise::fillPink (voice.pink, voice.randomState, voice.noiseLevel, m, tone, out, numSamples);
+    else if (type == noiseWhite)
+        noise::fillWhite (voice.randomState, voice.noiseLevel, m, tone, out, numSamples);
     else
         fillNoiseScalar (voice, type, tone, m, out, numSamples);
 }

@@ -1,7 +1,7 @@
-// The pink filter on lanes. Its six one-pole states do not depend on one another, so they go as one
+// The noise on lanes. Each stretch's draws are made first (see drawBipolar), then the filters run
+// over them. The pink filter's six one-pole states do not depend on one another, so they go as one
 // vector per sample (two where the lanes are four wide); the unused lanes take zero coefficients and
-// stay zero. The sum of the states and the tone filter stay scalar, in the scalar order; the draws for
-// a stretch are made first.
+// stay zero. The sum of the states and the tone filter stay scalar, in the scalar order.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/NoiseKernels.cpp"
@@ -110,6 +110,25 @@ HWY_INLINE void pinkOn (float* pink, uint32_t& random, float& level, float m, fl
     level = lv;
 }
 
+void FillWhite (uint32_t& random, float& level, float m, float tone, float* out, int n)
+{
+    HWY_ALIGN float draws[chunk];
+    float lv = level;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int length = std::min (chunk, n - start);
+        drawBipolar (random, draws, length);
+        float* const o = out + start;
+        for (int s = 0; s < length; ++s)
+        {
+            const float w = draws[s];
+            lv += (w - lv) * m;
+            o[s] = lv + (w - lv) * tone * 0.3f;
+        }
+    }
+    level = lv;
+}
+
 void FillPink (float* pink, uint32_t& random, float& level, float m, float tone, float* out, int n)
 {
     constexpr size_t N = hn::MaxLanes (D());
@@ -130,10 +149,16 @@ HWY_AFTER_NAMESPACE();
 namespace ag::noise
 {
 HWY_EXPORT (FillPink);
+HWY_EXPORT (FillWhite);
 
 void fillPink (float* pink, uint32_t& random, float& level, float m, float tone, float* out, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FillPink) (pink, random, level, m, tone, out, n);
+}
+
+void fillWhite (uint32_t& random, float& level, float m, float tone, float* out, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FillWhite) (random, level, m, tone, out, n);
 }
 
 } // namespace ag::noise
