@@ -5,6 +5,7 @@
 // the Wind band-pass are set once per sub-block; one call fills a stretch of samples.
 
 #include "ChoiceTypes.h"
+#include "NoiseKernels.h"
 #include "Voice.h"
 #include "Xorshift.h"
 
@@ -15,8 +16,9 @@ namespace ag
 
 // numSamples noise samples of `type` at `tone` 0..1 into out; m = 1 - exp (-2 pi 200 x 100^tone
 // / rate) is the tone filter's coefficient. The type is chosen once and the states stay in
-// registers; every sample draws first from the voice's generator, whatever the type.
-inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, int numSamples) noexcept
+// registers; every sample draws first from the voice's generator, whatever the type. This is the
+// reference form: fillNoise gives its bits, with the pink filter's states on lanes.
+inline void fillNoiseScalar (Voice& voice, int type, float tone, float m, float* out, int numSamples) noexcept
 {
     uint32_t random = voice.randomState;
     float level = voice.noiseLevel;
@@ -104,6 +106,16 @@ inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, 
     }
     voice.randomState = random;
     voice.noiseLevel = level;
+}
+
+inline void fillNoise (Voice& voice, int type, float tone, float m, float* out, int numSamples) noexcept
+{
+    if (type == noisePink)
+        noise::fillPink (voice.pink, voice.randomState, voice.noiseLevel, m, tone, out, numSamples);
+    else if (type == noiseWhite)
+        noise::fillWhite (voice.randomState, voice.noiseLevel, m, tone, out, numSamples);
+    else
+        fillNoiseScalar (voice, type, tone, m, out, numSamples);
 }
 
 // One noise sample; see fillNoise.
