@@ -382,6 +382,8 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     }
     const int soundingMask = (voice.oscillators[0].sounding ? 1 : 0) | (voice.oscillators[1].sounding ? 2 : 0) |
                              (voice.oscillators[2].sounding ? 4 : 0);
+    // The oscillators some sounding reader reads, silent ones included.
+    const int readByAny = reads[0] | reads[1] | reads[2];
     // A silent oscillator's values are known without rendering it.
     for (int& r : reads)
         r &= soundingMask;
@@ -470,7 +472,22 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
     {
         // What each oscillator gave: [0] before the sub-block, [1 + s] after sample s (0 for a
         // silent one).
-        float given[3][maxVoiceBlock + 1] {};
+        // Oscillators that go sample by sample pass every row along, so the rows read as silence
+        // wherever nothing wrote them; without readers of any kind nothing looks at them.
+        bool bySample[3];
+        bool anyBySample = false;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto& osc = voice.oscillators[k];
+            const bool blockMode = osc.mode == oscWavetable || osc.mode == oscSpectral
+                                   || (osc.mode == oscGranular && osc.frames >= 2) || osc.mode == oscSample
+                                   || osc.mode == oscMultisample;
+            bySample[k] = (reads[k] & (1 << k)) != 0 || ! blockMode;
+            anyBySample = anyBySample || (osc.sounding && bySample[k]);
+        }
+        float given[3][maxVoiceBlock + 1];
+        if (readByAny != 0 || anyBySample)
+            std::fill (&given[0][0], &given[0][0] + 3 * (maxVoiceBlock + 1), 0.0f);
         for (int k = 0; k < 3; ++k)
             given[k][0] = voice.oscillators[k].lastOutput;
         static constexpr float silence[maxVoiceBlock] {};
@@ -487,11 +504,11 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
                 continue;
             }
             const WarpSources in { { given[0] + (k > 0 ? 1 : 0), given[1] + (k > 1 ? 1 : 0), given[2] }, noiseIn };
-            if ((reads[k] & (1 << k)) == 0 && (osc.mode == oscWavetable || osc.mode == oscSpectral))
+            if (! bySample[k] && (osc.mode == oscWavetable || osc.mode == oscSpectral))
                 renderWavetableBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
-            else if ((reads[k] & (1 << k)) == 0 && osc.mode == oscGranular && osc.frames >= 2)
+            else if (! bySample[k] && osc.mode == oscGranular)
                 renderGranularBlock (voice, k, w1, w2, in, oscL[k], oscR[k], n);
-            else if ((reads[k] & (1 << k)) == 0 && (osc.mode == oscSample || osc.mode == oscMultisample))
+            else if (! bySample[k])
                 renderSampleBlock (osc, w1, w2, in, oscL[k], oscR[k], n);
             else
             {
