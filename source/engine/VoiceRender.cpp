@@ -552,31 +552,28 @@ void Engine::renderVoiceSources (Voice& voice, VoiceBlock& mix, int rampLength, 
         routeRows (mix, po.route, po.bus, written, src);
     }
 
+    // The sub and the noise are mono, under gains that hold for the sub-block.
+    const auto addMonoSource = [&] (const float* samples, float gainL, float gainR, int route, int bus)
+    {
+        auto& src = sources[numSources++];
+        src.left = src.right = samples;
+        src.startL = gainL;
+        src.startR = gainR;
+        src.stepL = src.stepR = 0.0f;
+        src.ramped = false;
+        src.numRows = 0;
+        routeRows (mix, route, bus, written, src);
+    };
+
     float subOut[maxVoiceBlock];
     if (subSounds)
     {
         renderSubOscillator (subWave, voice.subPhase, subInc, subOut, n);
-        auto& src = sources[numSources++];
-        src.left = src.right = subOut;
-        src.startL = voice.subGainL;
-        src.startR = voice.subGainR;
-        src.stepL = src.stepR = 0.0f;
-        src.ramped = false;
-        src.numRows = 0;
-        routeRows (mix, subTo, subToBus, written, src);
+        addMonoSource (subOut, voice.subGainL, voice.subGainR, subTo, subToBus);
     }
 
     if (noiseSounds)
-    {
-        auto& src = sources[numSources++];
-        src.left = src.right = noiseOut;
-        src.startL = voice.noiseGainL;
-        src.startR = voice.noiseGainR;
-        src.stepL = src.stepR = 0.0f;
-        src.ramped = false;
-        src.numRows = 0;
-        routeRows (mix, noiseTo, noiseToBus, written, src);
-    }
+        addMonoSource (noiseOut, voice.noiseGainL, voice.noiseGainR, noiseTo, noiseToBus);
 
     float* zeroed[10];
     int numZeroed = 0;
