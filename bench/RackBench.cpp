@@ -85,6 +85,34 @@ void BM_OneRackConvolution (benchmark::State& state) { runRacks (state, 1, 4); }
 void BM_ThreeRacksConvolution (benchmark::State& state) { runRacks (state, 3, 4); }
 void BM_OneRackAlgorithmicHall (benchmark::State& state) { runRacks (state, 1, 2); }
 
+// Only the module of the given type on; the others' settings stay as they are.
+void soloModule (std::array<float, slot::rackCount>& params, int type)
+{
+    const int onKeys[] = { slot::distOn, slot::shiftOn, slot::chorOn, slot::phasOn, slot::dlyOn,
+                           slot::revOn,  slot::eqOn,    slot::compOn, slot::utilOn };
+    for (int t = 0; t < EffectsRack::numModuleTypes; ++t)
+        params[(size_t) onKeys[t]] = t == type ? 1.0f : 0.0f;
+}
+
+// The same 512 samples of signal through process (left, right) once per iteration.
+template <typename Process>
+void runBlocks (benchmark::State& state, double rate, Process&& process)
+{
+    const Signal source (512);
+    Signal work (512);
+    juce::int64 samples = 0;
+    for (auto _ : state)
+    {
+        std::copy (source.left.begin(), source.left.end(), work.left.begin());
+        std::copy (source.right.begin(), source.right.end(), work.right.begin());
+        process (work.left.data(), work.right.data());
+        benchmark::DoNotOptimize (work.left.data());
+        samples += 512;
+    }
+    state.counters["core_%"] =
+        benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One module on at a time (its settings as above), 512-sample blocks at 48 kHz.
 void BM_SingleModule (benchmark::State& state)
 {
@@ -95,22 +123,8 @@ void BM_SingleModule (benchmark::State& state)
     rack.loadBuiltInHall();
     rack.prepare (rate, 512);
     auto params = allModulesOn (reverbType);
-    const int onKeys[] = { slot::distOn, slot::shiftOn, slot::chorOn, slot::phasOn, slot::dlyOn,
-                           slot::revOn, slot::eqOn, slot::compOn, slot::utilOn };
-    for (int t = 0; t < EffectsRack::numModuleTypes; ++t)
-        params[(size_t) onKeys[t]] = t == type ? 1.0f : 0.0f;
-    const Signal source (512);
-    Signal work (512);
-    juce::int64 samples = 0;
-    for (auto _ : state)
-    {
-        std::copy (source.left.begin(), source.left.end(), work.left.begin());
-        std::copy (source.right.begin(), source.right.end(), work.right.begin());
-        rack.process (work.left.data(), work.right.data(), 512, params.data(), 128.0);
-        benchmark::DoNotOptimize (work.left.data());
-        samples += 512;
-    }
-    state.counters["core_%"] = benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    soloModule (params, type);
+    runBlocks (state, rate, [&] (float* l, float* r) { rack.process (l, r, 512, params.data(), 128.0); });
 }
 
 // One module on in each of its modes (the mode value below, its other settings as above), so a
@@ -133,24 +147,10 @@ void BM_ModuleMode (benchmark::State& state)
     rack.loadBuiltInHall();
     rack.prepare (rate, 512);
     auto params = allModulesOn (2);
-    const int onKeys[] = { slot::distOn, slot::shiftOn, slot::chorOn, slot::phasOn, slot::dlyOn,
-                           slot::revOn,  slot::eqOn,    slot::compOn, slot::utilOn };
-    for (int t = 0; t < EffectsRack::numModuleTypes; ++t)
-        params[(size_t) onKeys[t]] = t == module.type ? 1.0f : 0.0f;
+    soloModule (params, module.type);
     params[(size_t) module.modeKey] = (float) state.range (1);
-    const Signal source (512);
-    Signal work (512);
-    juce::int64 samples = 0;
-    for (auto _ : state)
-    {
-        std::copy (source.left.begin(), source.left.end(), work.left.begin());
-        std::copy (source.right.begin(), source.right.end(), work.right.begin());
-        rack.processModule (module.type, work.left.data(), work.right.data(), 512, params.data(), 128.0);
-        benchmark::DoNotOptimize (work.left.data());
-        samples += 512;
-    }
-    state.counters["core_%"] =
-        benchmark::Counter ((double) samples / rate / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runBlocks (state, rate,
+               [&] (float* l, float* r) { rack.processModule (module.type, l, r, 512, params.data(), 128.0); });
 }
 
 // Controllers 120/123 reset the racks on the audio thread. Every module has run for longer than
